@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string_view>
+
+namespace fenwix {
+
+inline constexpr std::string_view PRODUCT_NAME = "Fenwix";
+inline constexpr std::string_view PRODUCT_VERSION = "2.0.0";
+
+// Module paths of the installer's own log records.
+inline constexpr std::string_view MODULE_MAIN = "FenwixInstaller";
+inline constexpr std::string_view MODULE_LOGFILE = "FenwixInstaller::logfile";
+inline constexpr std::string_view MODULE_INSTALL = "FenwixInstaller::install";
+inline constexpr std::string_view MODULE_NET = "FenwixInstaller::net";
+
+}  // namespace fenwix

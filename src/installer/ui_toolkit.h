@@ -1,0 +1,32 @@
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "installer/installer_window.h"
+
+namespace fenwix {
+
+// Queues a closure for the UI thread from any thread. The closure is dropped,
+// unrun, when no event loop exists (any more). Cheap to copy; valid for the
+// whole life of the process, so detached workers may keep one.
+using PostToUi = std::function<void(std::function<void()>)>;
+
+// The UI toolkit as start-up and the controller use it.
+class UiToolkit {
+public:
+    virtual ~UiToolkit() = default;
+
+    // Creates the one wizard window; the error is the toolkit's own text.
+    virtual std::expected<std::shared_ptr<InstallerWindow>, std::string> create_window() = 0;
+
+    // Runs the UI event loop on the calling thread until quit is asked for.
+    virtual std::expected<void, std::string> run_event_loop() = 0;
+    virtual void quit_event_loop() = 0;
+
+    virtual PostToUi poster() = 0;
+};
+
+}  // namespace fenwix

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <string_view>
+
+#include "platform/os_error.h"
+
+namespace fenwix::platform {
+
+// An open file. Every file the installer opens shares read, write and delete
+// access with other processes, so a log or a download can be read, replaced or
+// removed by someone else while it is open.
+class File {
+public:
+    using NativeHandle = std::intptr_t;
+
+    File() = default;
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File();
+
+    // Creates the file, or empties it when it exists; write access only.
+    static std::expected<File, OsError> create_truncate(const std::filesystem::path& path);
+    static std::expected<File, OsError> open_read(const std::filesystem::path& path);
+
+    // Continues short writes until every byte is written.
+    std::expected<void, OsError> write_all(std::span<const std::byte> data);
+    std::expected<void, OsError> write_all(std::string_view text);
+
+    // Returns 0 at the end of the file.
+    std::expected<std::size_t, OsError> read(std::span<std::byte> buffer);
+
+    // Full flush of the file's data to the storage device.
+    std::expected<void, OsError> sync_to_device();
+
+    bool is_open() const { return handle_ != invalid_handle; }
+    void close();
+
+private:
+    static constexpr NativeHandle invalid_handle = -1;
+    explicit File(NativeHandle handle) : handle_(handle) {}
+    NativeHandle handle_ = invalid_handle;
+};
+
+// Renames within one volume, replacing whatever file is at the target.
+std::expected<void, OsError> rename_replacing(const std::filesystem::path& from,
+                                              const std::filesystem::path& to);
+std::expected<void, OsError> remove_file(const std::filesystem::path& path);
+std::expected<void, OsError> create_directories(const std::filesystem::path& path);
+// True when the path's metadata can be read (something exists there).
+bool exists(const std::filesystem::path& path);
+
+}  // namespace fenwix::platform

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace fenwix::platform {
+
+// The display form of a path: its text, with anything that is not valid text
+// replaced by U+FFFD. Used wherever a path ends up in a message or the window.
+std::string display_text(const std::filesystem::path& path);
+
+// The exact text of a path, or nothing when it is not valid text.
+std::optional<std::string> exact_text(const std::filesystem::path& path);
+
+// A path from UTF-8 text, without reinterpretation on any platform.
+std::filesystem::path path_from_utf8(std::string_view text);
+
+}  // namespace fenwix::platform
