@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "integration/display.h"
+
 namespace fenwix {
 
 // One row of the Preview page's component table.
@@ -26,24 +28,6 @@ public:
     virtual void append(std::string line) = 0;
     virtual std::size_t size() const = 0;
     virtual std::string at(std::size_t index) const = 0;
-};
-
-struct PhysicalPosition {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    bool operator==(const PhysicalPosition&) const = default;
-};
-
-struct PhysicalSize {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    bool operator==(const PhysicalSize&) const = default;
-};
-
-struct LogicalPosition {
-    float x = 0;
-    float y = 0;
-    bool operator==(const LogicalPosition&) const = default;
 };
 
 // The wizard window as the controller sees it: the public properties (named

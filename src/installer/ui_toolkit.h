@@ -6,6 +6,7 @@
 #include <string>
 
 #include "installer/installer_window.h"
+#include "integration/display.h"
 
 namespace fenwix {
 
@@ -27,6 +28,9 @@ public:
     virtual void quit_event_loop() = 0;
 
     virtual PostToUi poster() = 0;
+
+    // The displays as the toolkit knows them, in physical pixels.
+    virtual DisplayList display_list() = 0;
 };
 
 }  // namespace fenwix

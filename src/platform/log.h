@@ -45,7 +45,7 @@ void write(Level level, std::optional<std::string_view> module_path, std::string
 // Formatting happens only after the level check, so disabled records cost a
 // comparison.
 template <typename... Args>
-void emit(Level level, std::string_view module_path, fmt::format_string<Args...> format, Args&&... args) {
+void log_formatted(Level level, std::string_view module_path, fmt::format_string<Args...> format, Args&&... args) {
     if (enabled(level)) {
         write(level, module_path, fmt::format(format, std::forward<Args>(args)...));
     }
@@ -53,19 +53,19 @@ void emit(Level level, std::string_view module_path, fmt::format_string<Args...>
 
 template <typename... Args>
 void error(std::string_view module_path, fmt::format_string<Args...> format, Args&&... args) {
-    emit(Level::Error, module_path, format, std::forward<Args>(args)...);
+    log_formatted(Level::Error, module_path, format, std::forward<Args>(args)...);
 }
 template <typename... Args>
 void warn(std::string_view module_path, fmt::format_string<Args...> format, Args&&... args) {
-    emit(Level::Warn, module_path, format, std::forward<Args>(args)...);
+    log_formatted(Level::Warn, module_path, format, std::forward<Args>(args)...);
 }
 template <typename... Args>
 void info(std::string_view module_path, fmt::format_string<Args...> format, Args&&... args) {
-    emit(Level::Info, module_path, format, std::forward<Args>(args)...);
+    log_formatted(Level::Info, module_path, format, std::forward<Args>(args)...);
 }
 template <typename... Args>
 void debug(std::string_view module_path, fmt::format_string<Args...> format, Args&&... args) {
-    emit(Level::Debug, module_path, format, std::forward<Args>(args)...);
+    log_formatted(Level::Debug, module_path, format, std::forward<Args>(args)...);
 }
 
 }  // namespace fenwix::log

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test. On a fresh Debian 12 machine, run as
+# root, it first installs whatever packages are missing.
+#   ./test.sh             the normal build in build/
+#   ./test.sh --sanitize  the same under AddressSanitizer and UBSan, in build-asan/
+set -euo pipefail
+cd "$(dirname "$0")"
+source tools/packages.sh
+
+build_dir=build
+cmake_args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+if [ "${1:-}" = "--sanitize" ]; then
+  build_dir=build-asan
+  cmake_args=(-DCMAKE_BUILD_TYPE=Debug -DFENWIX_SANITIZE=ON)
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+  export LSAN_OPTIONS="suppressions=$PWD/tests/support/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+fi
+
+fenwix_ensure_packages "${FENWIX_BUILD_PACKAGES[@]}" "${FENWIX_TEST_PACKAGES[@]}"
+fenwix_runtime_dir
+
+cmake -S . -B "$build_dir" -G Ninja "${cmake_args[@]}"
+cmake --build "$build_dir" -j2
+
+# Window tests need a real X server: one private Xvfb for the whole run.
+xvfb-run -a -s '-screen 0 1920x1080x24' \
+  ctest --test-dir "$build_dir" --output-on-failure -j2 --timeout 300

@@ -1,0 +1,78 @@
+#include "installer/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/fake_installer_window.h"
+#include "support/log_capture.h"
+
+namespace fenwix {
+namespace {
+
+using test::FakeInstallerWindow;
+using test::FakeToolkit;
+
+TEST(Startup, PreparesTheWindowRunsTheLoopAndEndsCleanly) {
+    test::LogCapture log;
+    FakeToolkit toolkit;
+    bool all_callbacks_connected = false;
+    toolkit.while_running = [&](FakeInstallerWindow& window) {
+        all_callbacks_connected = window.move_window && window.minimize_clicked && window.maximize_clicked &&
+                                  window.close_clicked && window.browse_clicked && window.reset_path_clicked &&
+                                  window.install_path_edited && window.back_clicked && window.next_clicked;
+        EXPECT_TRUE(window.visible);
+        window.close_clicked();
+    };
+
+    EXPECT_EQ(run_wizard(toolkit), 0);
+
+    FakeInstallerWindow& window = *toolkit.window;
+    EXPECT_TRUE(all_callbacks_connected);
+    EXPECT_EQ(window.logical_width, 850.0f);
+    EXPECT_EQ(window.logical_height, 580.0f);
+    EXPECT_EQ(window.position, (PhysicalPosition{535, 250}));
+    EXPECT_FALSE(window.shortcut_unavailable);
+    EXPECT_TRUE(window.path.ends_with("/Fenwix")) << window.path;
+    EXPECT_EQ(window.required, "Calculating...");
+    EXPECT_EQ(window.total, "Calculating...");
+    ASSERT_NE(window.lines, nullptr);
+    EXPECT_NE(window.lines, toolkit.initial_lines) << "start-up installs a list of its own";
+    EXPECT_EQ(window.lines->size(), 0u);
+    EXPECT_FALSE(window.visible);
+    EXPECT_EQ(toolkit.quit_requests, 1);
+    EXPECT_EQ(log.messages(), (std::vector<std::string>{"Default install path: " + window.path, "Installer exiting"}));
+}
+
+TEST(Startup, AWindowThatCannotBeCentredOpensWhereverTheSystemPutsIt) {
+    test::LogCapture log;
+    FakeToolkit toolkit;
+    toolkit.displays.clear();
+    toolkit.while_running = [](FakeInstallerWindow& window) { window.close_clicked(); };
+    EXPECT_EQ(run_wizard(toolkit), 0);
+    EXPECT_EQ(toolkit.window->position, (PhysicalPosition{0, 0}));
+    const auto records = log.records();
+    const auto warning = std::ranges::find(records, log::Level::Warn, &test::CapturedRecord::level);
+    ASSERT_NE(warning, records.end());
+    EXPECT_EQ(warning->module_path, "FenwixInstaller");
+    EXPECT_EQ(warning->message, "Failed to center window: Could not get monitor size: No displays were reported by the system");
+}
+
+TEST(StartupDeathTest, AWindowThatCannotBeCreatedOrShownEndsWithExitCodeOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto run_with = [](std::string create_error, std::string show_error) {
+        FakeToolkit toolkit;
+        toolkit.create_error = std::move(create_error);
+        toolkit.show_error = std::move(show_error);
+        run_wizard(toolkit);
+        std::exit(0);
+    };
+    EXPECT_EXIT(run_with("no window system", ""), ::testing::ExitedWithCode(1),
+                "The Fenwix installer could not start\\.\n\nno window system\n\n"
+                "This usually means the window could not be created on this machine\\.");
+    EXPECT_EXIT(run_with("", "the window would not map"), ::testing::ExitedWithCode(1),
+                "could not start\\.\n\nthe window would not map\n");
+}
+
+}  // namespace
+}  // namespace fenwix
