@@ -332,13 +332,23 @@ Key* Hive::find(std::u16string_view path) {
 }
 
 bool Hive::add_with_parents(std::u16string_view path) {
+    // A new key's path continues the spelling of the key above it, as a
+    // Windows key's full name does.
     bool added = false;
+    std::u16string spelled;
     std::size_t end = 0;
     for (;;) {
+        const std::size_t start = end;
         end = path.find(u'\\', end);
         const std::u16string_view prefix = path.substr(0, end);
-        if (!find(prefix)) {
-            keys_.push_back(Key{std::u16string(prefix), {}});
+        if (const Key* existing = find(prefix)) {
+            spelled = existing->path;
+        } else {
+            if (start != 0) {
+                spelled += u'\\';
+            }
+            spelled += path.substr(start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start);
+            keys_.push_back(Key{spelled, {}});
             added = true;
         }
         if (end == std::u16string_view::npos) {
