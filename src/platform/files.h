@@ -48,6 +48,19 @@ private:
     NativeHandle handle_ = invalid_handle;
 };
 
+// A file's metadata in the terms Windows uses, which is how shortcuts record it.
+struct FileMetadata {
+    std::uint32_t attributes = 0;  // FILE_ATTRIBUTE_* bits
+    std::uint64_t size = 0;
+    // FILETIME values: 100-nanosecond intervals since 1601-01-01 UTC.
+    std::uint64_t creation_time = 0;
+    std::uint64_t last_access_time = 0;
+    std::uint64_t last_write_time = 0;
+};
+
+// Follows symbolic links, as opening the file would.
+std::expected<FileMetadata, OsError> file_metadata(const std::filesystem::path& path);
+
 // Renames within one volume, replacing whatever file is at the target.
 std::expected<void, OsError> rename_replacing(const std::filesystem::path& from,
                                               const std::filesystem::path& to);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <utility>
 
 #include "platform/files.h"
@@ -111,6 +112,48 @@ std::expected<void, OsError> create_directories(const std::filesystem::path& pat
 bool exists(const std::filesystem::path& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
+}
+
+namespace {
+
+constexpr std::uint32_t FILE_ATTRIBUTE_READONLY = 0x1;
+constexpr std::uint32_t FILE_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr std::uint32_t FILE_ATTRIBUTE_NORMAL = 0x80;
+// Seconds from 1601-01-01 (FILETIME's epoch) to 1970-01-01.
+constexpr std::uint64_t FILETIME_UNIX_EPOCH_SECONDS = 11644473600ULL;
+
+std::uint64_t filetime(const struct statx_timestamp& t) {
+    if (t.tv_sec < -static_cast<std::int64_t>(FILETIME_UNIX_EPOCH_SECONDS)) {
+        return 0;
+    }
+    const auto seconds = static_cast<std::uint64_t>(t.tv_sec + static_cast<std::int64_t>(FILETIME_UNIX_EPOCH_SECONDS));
+    return seconds * 10'000'000ULL + t.tv_nsec / 100;
+}
+
+}  // namespace
+
+std::expected<FileMetadata, OsError> file_metadata(const std::filesystem::path& path) {
+    struct statx info {};
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &info) != 0) {
+        return std::unexpected(last_os_error());
+    }
+    FileMetadata metadata;
+    if (S_ISDIR(info.stx_mode)) {
+        metadata.attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    }
+    // Windows has one read-only flag; here it means nobody may write.
+    if ((info.stx_mode & 0222) == 0) {
+        metadata.attributes |= FILE_ATTRIBUTE_READONLY;
+    }
+    if (metadata.attributes == 0) {
+        metadata.attributes = FILE_ATTRIBUTE_NORMAL;
+    }
+    metadata.size = info.stx_size;
+    // Not every file system records a birth time; the last change stands in.
+    metadata.creation_time = filetime((info.stx_mask & STATX_BTIME) ? info.stx_btime : info.stx_mtime);
+    metadata.last_access_time = filetime(info.stx_atime);
+    metadata.last_write_time = filetime(info.stx_mtime);
+    return metadata;
 }
 
 }  // namespace fenwix::platform
