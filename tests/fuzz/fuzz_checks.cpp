@@ -97,17 +97,9 @@ std::optional<std::string> check_accepted_path(std::string_view path, const std:
 }  // namespace
 
 std::optional<bool> nlohmann_syntax_verdict(std::string_view bytes) {
-    if (bytes.starts_with("\xEF\xBB\xBF") || bytes.find('\0') != std::string_view::npos) {
-        return std::nullopt;
-    }
-    const auto ours = json::check_json_syntax(bytes);
-    if (!ours && ours.error().kind == ErrorKind::Limit) {
-        return std::nullopt;
-    }
     try {
         const nlohmann::json parsed = nlohmann::json::parse(bytes);
         (void)parsed;
-        return true;
     } catch (const nlohmann::json::parse_error&) {
         return false;
     } catch (const nlohmann::json::out_of_range& error) {
@@ -117,6 +109,12 @@ std::optional<bool> nlohmann_syntax_verdict(std::string_view bytes) {
         }
         throw;
     }
+    const auto ours = json::check_json_syntax(bytes);
+    const bool beyond_bound = !ours && ours.error().kind == ErrorKind::Limit;
+    if (bytes.starts_with("\xEF\xBB\xBF") || bytes.find('\0') != std::string_view::npos || beyond_bound) {
+        return std::nullopt;
+    }
+    return true;
 }
 
 std::optional<std::string> check_manifest_input(std::string_view bytes) {

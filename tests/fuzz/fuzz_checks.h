@@ -20,13 +20,13 @@ std::optional<std::string> check_manifest_input(std::string_view bytes);
 std::optional<std::string> check_entry_input(std::string_view bytes);
 
 // nlohmann-json's verdict on the text's syntax, or nothing where it differs
-// from the reader's by design rather than by mistake: nlohmann skips a
-// leading byte-order mark (the reader refuses it), takes a NUL byte outside
-// a string for the end of the text (JSON never allows a raw NUL, and the
-// reader refuses it wherever it stands), refuses numbers beyond
-// the range of a double with "number overflow" (the grammar allows any
-// length and the reader never needs the value), and has no nesting bound
-// (the reader stops at MAX_NESTING levels).
+// from the reader's by design rather than by mistake. nlohmann accepts more
+// in three ways: it skips a leading byte-order mark, it takes a NUL byte
+// outside a string for the end of the text, and it has no nesting bound;
+// the reader refuses all three, so an acceptance by nlohmann is not compared
+// there. It also refuses a number beyond the range of a double ("number
+// overflow"), which the grammar allows and the reader accepts, since it
+// never needs a number's value.
 std::optional<bool> nlohmann_syntax_verdict(std::string_view bytes);
 
 }  // namespace fenwix::fuzz
