@@ -1,0 +1,52 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "installer/download_progress.h"
+#include "installer/install_reporter.h"
+#include "installer/network.h"
+#include "manifest/manifest.h"
+
+namespace fenwix {
+
+// A verified download waiting, next to its final place, to be moved there.
+struct StagedFile {
+    std::filesystem::path temp_path;
+    std::filesystem::path final_path;
+    bool operator==(const StagedFile&) const = default;
+};
+
+// A file that was in the way and was moved aside while the new set is placed.
+struct BackupFile {
+    std::filesystem::path backup_path;
+    std::filesystem::path final_path;
+};
+
+// The path with `suffix` appended to the text of its last component.
+std::filesystem::path with_suffix(const std::filesystem::path& path, std::string_view suffix);
+
+// A manifest in which one entry's path is another entry's temporary (".tmp") or
+// backup (".bak") name would let the commit rename one file's download onto
+// the other's final name. Such a manifest is refused before anything is
+// downloaded; paths compare as the duplicate rule compares them.
+std::expected<void, std::string> check_staging_names(const std::vector<FileEntry>& files);
+
+// Downloads one entry next to its final place and checks its digest. The file
+// is recorded in `staged` before its first byte is written, so remove_staged
+// always finds it.
+std::expected<void, std::string> stage_and_verify(const std::filesystem::path& folder, const FileEntry& entry,
+                                                  DownloadProgress& progress, std::vector<StagedFile>& staged,
+                                                  Network& network, InstallReporter& reporter);
+
+// Moves every staged file into place, the file it replaces aside first. On a
+// failure every placed file is removed again and every backup restored.
+std::expected<void, std::string> commit_staged(const std::vector<StagedFile>& staged);
+
+// Deletes every temporary file of the list; errors are ignored.
+void remove_staged(const std::vector<StagedFile>& staged);
+
+}  // namespace fenwix

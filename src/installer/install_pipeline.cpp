@@ -1,0 +1,116 @@
+#include "installer/install_pipeline.h"
+
+#include <fmt/format.h>
+
+#include "installer/file_phase.h"
+#include "installer/launch.h"
+#include "installer/running_instance.h"
+#include "integration/desktop_entry.h"
+#include "integration/oneclick.h"
+#include "manifest/local_manifest.h"
+#include "platform/files.h"
+#include "platform/path_text.h"
+#include "platform/process_list.h"
+
+namespace fenwix {
+
+InstallServices default_install_services(Network& network) {
+    InstallServices services;
+    services.network = &network;
+    services.is_app_running = [] { return is_app_running(platform::running_executables()); };
+    services.write_uninstall_entry = &write_uninstall_entry;
+    services.register_url_protocol = &integration::register_url_protocol;
+    services.create_desktop_shortcut = [](const std::filesystem::path& target) {
+        return integration::create_desktop_shortcut(target);
+    };
+    services.add_start_menu_entry = [](const std::filesystem::path& target) {
+        integration::add_start_menu_entry(target);
+    };
+    return services;
+}
+
+InstallOutcome run_install(const InstallRequest& request, InstallReporter& reporter, const InstallServices& services) {
+    reporter.report_status("Preparing installation...");
+
+    if (services.is_app_running()) {
+        return std::unexpected(std::string("Fenwix is still running. Please close it and try again."));
+    }
+
+    auto plan = services.network->fetch_install_plan();
+    if (!plan) {
+        return std::unexpected(plan.error());
+    }
+    if (auto names = check_staging_names(plan->files); !names) {
+        return std::unexpected(names.error());
+    }
+
+    const std::filesystem::path folder = platform::path_from_utf8(request.install_dir);
+    if (auto created = platform::create_directories(folder); !created) {
+        return std::unexpected(fmt::format("failed to create {}: {}", request.install_dir, created.error().text()));
+    }
+
+    DownloadProgress progress;
+    progress.reporter = &reporter;
+    progress.now = services.now;
+    progress.file_count = plan->files.size();
+    for (const auto& [path, size] : plan->sizes) {
+        progress.total_bytes += size;
+    }
+
+    std::vector<StagedFile> staged;
+    for (std::size_t index = 0; index < plan->files.size(); ++index) {
+        const FileEntry& entry = plan->files[index];
+        progress.file_index = index;
+        if (auto verified = stage_and_verify(folder, entry, progress, staged, *services.network, reporter); !verified) {
+            remove_staged(staged);
+            return std::unexpected(verified.error());
+        }
+        if (const auto size = plan->sizes.find(entry.path); size != plan->sizes.end()) {
+            progress.done_bytes += size->second;
+        }
+    }
+
+    reporter.report_status("Installing files...");
+    if (auto committed = commit_staged(staged); !committed) {
+        remove_staged(staged);
+        return std::unexpected(committed.error());
+    }
+
+    reporter.report_status("Writing manifest...");
+    LocalManifest local{plan->version, {}};
+    for (const FileEntry& entry : plan->files) {
+        local.files.insert_or_assign(entry.path, entry.sha256);
+    }
+    if (auto saved = save_local_manifest(local, folder); !saved) {
+        return std::unexpected(fmt::format("failed to save local manifest: {}", saved.error().text()));
+    }
+
+    reporter.report_status("Registering Fenwix with Add or Remove Programs...");
+    if (auto registered = services.write_uninstall_entry(
+            uninstall_entry_values(request.install_dir, plan->version, progress.total_bytes));
+        !registered) {
+        reporter.report_warning(fmt::format("could not register the uninstall entry: {}", registered.error()));
+    }
+
+    const std::filesystem::path program = installed_program_path(request.install_dir);
+    if (auto registered = services.register_url_protocol(program); !registered) {
+        reporter.report_warning(fmt::format("could not register the 1-click protocol: {}", registered.error()));
+    }
+
+    if (request.desktop_shortcut) {
+        reporter.report_status("Creating desktop shortcut...");
+        if (auto created = services.create_desktop_shortcut(program); !created) {
+            reporter.report_warning(fmt::format("could not create desktop shortcut: {}", created.error()));
+        }
+    }
+    if (request.start_menu) {
+        reporter.report_status("Adding Fenwix to the Start Menu...");
+        services.add_start_menu_entry(program);
+    }
+
+    reporter.report_fraction(1.0f);
+    reporter.report_status("Installation complete.");
+    return {};
+}
+
+}  // namespace fenwix

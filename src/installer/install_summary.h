@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <optional>
+
+#include "installer/install_plan.h"
+#include "installer/installer_window.h"
+
+namespace fenwix {
+
+// "Fenwix Engine", "Fenwix Updater" or "Fenwix Core", by what the lower-cased
+// path contains ("engine" wins over "updater").
+std::string component_name(std::string_view path);
+
+// "{} B" below 1 KiB, otherwise one decimal and KB, MB or GB in binary units.
+std::string format_size(std::uint64_t bytes);
+
+// The prefetched plan, or why there is none, into the Preview page's figures.
+void apply_install_plan(InstallerWindow& window, const std::expected<InstallPlan, std::string>& plan);
+
+// A mounted volume and its free bytes (all of them, not the caller's quota).
+struct MountedVolume {
+    std::filesystem::path mount_point;
+    std::uint64_t free_bytes = 0;
+};
+
+// The volume that holds `folder`: the longest mount point that is a prefix of it,
+// component by component (a drive letter in any case); the later one on a tie.
+std::optional<MountedVolume> volume_of(const std::filesystem::path& folder, const std::vector<MountedVolume>& volumes);
+
+// available-space for the folder in install-path.
+void refresh_available_space(InstallerWindow& window, const std::vector<MountedVolume>& volumes);
+
+}  // namespace fenwix

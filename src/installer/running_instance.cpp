@@ -1,0 +1,26 @@
+#include "installer/running_instance.h"
+
+#include "installer/launch.h"
+#include "platform/path_text.h"
+#include "platform/text_case.h"
+
+namespace fenwix {
+
+bool is_app_running(const std::vector<std::optional<std::filesystem::path>>& executables) {
+    const std::string expected = platform::to_lower_full(INSTALLED_EXE_NAME);
+    for (const auto& executable : executables) {
+        if (!executable) {
+            continue;
+        }
+        const std::filesystem::path name = executable->filename();
+        if (name.empty()) {
+            continue;
+        }
+        if (platform::to_lower_full(platform::display_text(name)) == expected) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace fenwix
