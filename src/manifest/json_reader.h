@@ -46,9 +46,10 @@ struct ReadError {
 };
 
 // Arrays and objects nest at most this deep, counting the outermost one as
-// level 1. The reader keeps no call stack per level, but a bound still keeps
-// a hostile text from costing more than a fixed amount per byte and matches
-// what other readers of the same documents accept.
+// level 1. A manifest needs three levels; the rest is room for whatever an
+// unknown key holds. The scanner keeps no call stack per level, so the bound
+// is not about the stack: it keeps the per-level bookkeeping a fixed array
+// and gives a hostile text a clear refusal instead of a long walk.
 inline constexpr std::size_t MAX_NESTING = 128;
 
 // Whether the text is exactly one JSON value with optional white space
