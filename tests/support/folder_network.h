@@ -10,6 +10,7 @@
 #include "manifest/file_digest.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
+#include "platform/sha256.h"
 
 namespace fenwix::test {
 

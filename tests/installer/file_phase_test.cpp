@@ -1,0 +1,193 @@
+#include "installer/file_phase.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "support/file_text.h"
+#include "support/folder_network.h"
+#include "support/subprocess.h"
+#include "support/temp_dir.h"
+
+namespace fenwix {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_file;
+using test::write_file;
+
+std::vector<std::string> listing(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        names.push_back(fs::relative(entry.path(), folder).string() + (entry.is_directory() ? "/" : "=" + read_file(entry.path())));
+    }
+    std::ranges::sort(names);
+    return names;
+}
+
+TEST(StagingNames, AManifestWhoseEntriesAreEachOthersTemporaryOrBackupNamesIsRefused) {
+    struct Case {
+        std::vector<const char*> paths;
+        const char* error;  // nullptr: accepted
+    };
+    const Case cases[] = {
+        {{"a.dll", "a.dll.tmp"}, "manifest lists `a.dll.tmp`, which is the temporary name of `a.dll`"},
+        {{"a.dll.tmp", "a.dll"}, "manifest lists `a.dll.tmp`, which is the temporary name of `a.dll`"},
+        {{"bin/a.dll", "BIN\\A.DLL.BAK"}, "manifest lists `BIN\\A.DLL.BAK`, which is the backup name of `bin/a.dll`"},
+        {{"a.dll", "a.dll.tmp.tmp"}, nullptr},
+        {{"a.dll", "a.tmp", "a.dll.old"}, nullptr},
+        {{"a.dll", "b/a.dll.tmp"}, nullptr},
+        {{"Straße.txt", "STRASSE.txt.tmp"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        std::vector<FileEntry> files;
+        for (const char* path : c.paths) {
+            files.push_back({path, "", ""});
+        }
+        const auto checked = check_staging_names(files);
+        if (c.error == nullptr) {
+            EXPECT_TRUE(checked) << c.paths[0] << ": " << checked.error();
+        } else {
+            ASSERT_FALSE(checked) << c.paths[0];
+            EXPECT_EQ(checked.error(), c.error);
+        }
+    }
+}
+
+TEST(StagingNames, SuffixesGoOnTheLastComponentsText) {
+    EXPECT_EQ(with_suffix("/i/bin/core.dll", ".tmp"), fs::path("/i/bin/core.dll.tmp"));
+    EXPECT_EQ(with_suffix("/i/Fenwix.exe", ".bak"), fs::path("/i/Fenwix.exe.bak"));
+    EXPECT_EQ(with_suffix("/i/\xff.dll", ".tmp"), fs::path("/i/\xEF\xBF\xBD.dll.tmp"));
+}
+
+class StageAndVerifyTest : public ::testing::Test {
+protected:
+    std::expected<void, std::string> stage(const FileEntry& entry) {
+        return stage_and_verify(dir_.path(), entry, progress_, staged_, network_, reporter_);
+    }
+
+    test::TempDir dir_;
+    test::FolderNetwork network_;
+    std::vector<std::string> lines_;
+    InstallReporter reporter_{[this](ProgressReport r) {
+        if (auto* line = std::get_if<std::string>(&r.payload)) lines_.push_back(*line);
+    }};
+    DownloadProgress progress_{.reporter = &reporter_};
+    std::vector<StagedFile> staged_;
+};
+
+TEST_F(StageAndVerifyTest, DownloadsBesideTheFinalPlaceAndChecksTheDigest) {
+    const FileEntry entry = network_.add("engine/bin/core.dll", "core bytes");
+    ASSERT_TRUE(stage(entry));
+    EXPECT_EQ(staged_, (std::vector<StagedFile>{{dir_ / "engine/bin/core.dll.tmp", dir_ / "engine/bin/core.dll"}}));
+    EXPECT_EQ(read_file(dir_ / "engine/bin/core.dll.tmp"), "core bytes");
+    EXPECT_FALSE(fs::exists(dir_ / "engine/bin/core.dll"));
+    EXPECT_EQ(lines_, (std::vector<std::string>{"Downloading engine/bin/core.dll...", "Verifying engine/bin/core.dll..."}));
+}
+
+TEST_F(StageAndVerifyTest, EveryFailureIsReportedWithItsTextAndTheFileStaysRecorded) {
+    FileEntry upper = network_.add("upper.dll", "right content");
+    for (char& c : upper.sha256) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const auto mismatch = stage(upper);
+    ASSERT_FALSE(mismatch);
+    EXPECT_EQ(mismatch.error(), "hash mismatch for upper.dll: expected " + upper.sha256 + ", got " +
+                                    test::FolderNetwork::sha256_of("right content"));
+
+    const auto rejected = stage(FileEntry{"../outside.dll", "", "https://primary.test/files/app/x"});
+    ASSERT_FALSE(rejected);
+    EXPECT_EQ(rejected.error(), "rejected manifest entry `../outside.dll`");
+
+    const auto missing = stage(FileEntry{"gone.dll", "", "https://primary.test/files/app/gone.dll"});
+    ASSERT_FALSE(missing);
+    EXPECT_TRUE(missing.error().starts_with("all download sources failed (last error: download request failed for "))
+        << missing.error();
+
+    write_file(dir_ / "blocker", "a file where a folder is needed");
+    const auto folder = stage(FileEntry{"blocker/x.dll", "", "https://primary.test/files/app/x"});
+    ASSERT_FALSE(folder);
+    EXPECT_TRUE(folder.error().starts_with("failed to create " + (dir_ / "blocker").string() + ": ")) << folder.error();
+
+    // The two that got as far as a download are recorded; the rejected path and
+    // the folder that could not be made never were.
+    ASSERT_EQ(staged_.size(), 2u);
+    remove_staged(staged_);
+    EXPECT_EQ(listing(dir_.path()), (std::vector<std::string>{"blocker=a file where a folder is needed"}));
+}
+
+class CommitTest : public ::testing::Test {
+protected:
+    StagedFile stage_file(const std::string& name, const std::string& content) {
+        write_file(dir_ / (name + ".tmp"), content);
+        return {dir_ / (name + ".tmp"), dir_ / name};
+    }
+    test::TempDir dir_;
+};
+
+TEST_F(CommitTest, ReplacesOldFilesThroughBackupsAndRemovesThemAfterwards) {
+    write_file(dir_ / "a.dll", "old a");
+    write_file(dir_ / "a.dll.bak", "stale backup of an earlier failed run");
+    const std::vector<StagedFile> staged{stage_file("a.dll", "new a"), stage_file("b.dll", "new b")};
+    ASSERT_TRUE(commit_staged(staged));
+    EXPECT_EQ(listing(dir_.path()), (std::vector<std::string>{"a.dll=new a", "b.dll=new b"}));
+}
+
+TEST_F(CommitTest, AFileThatCannotBeReplacedRollsBackEverythingPlacedBeforeIt) {
+    write_file(dir_ / "a.dll", "old a");
+    // A non-empty folder in the way, with another at its backup name: even root cannot move it.
+    fs::create_directories(dir_ / "b.dll/inside");
+    fs::create_directories(dir_ / "b.dll.bak/inside");
+    const std::vector<StagedFile> staged{stage_file("a.dll", "new a"), stage_file("new.dll", "new file"),
+                                         stage_file("b.dll", "new b")};
+    const auto committed = commit_staged(staged);
+    ASSERT_FALSE(committed);
+    EXPECT_TRUE(committed.error().starts_with("failed to replace " + (dir_ / "b.dll").string() + ": ")) << committed.error();
+    remove_staged(staged);
+    EXPECT_EQ(listing(dir_.path()), (std::vector<std::string>{"a.dll=old a", "b.dll.bak/", "b.dll.bak/inside/",
+                                                               "b.dll/", "b.dll/inside/"}));
+}
+
+TEST_F(CommitTest, AFileThatCannotBeMovedIntoPlaceGetsItsOldVersionBack) {
+    write_file(dir_ / "a.dll", "old a");
+    write_file(dir_ / "b.dll", "old b");
+    std::vector<StagedFile> staged{stage_file("a.dll", "new a"), stage_file("b.dll", "new b")};
+    fs::remove(staged[1].temp_path);  // its download vanished before the move
+    const auto committed = commit_staged(staged);
+    ASSERT_FALSE(committed);
+    EXPECT_TRUE(committed.error().starts_with("failed to move " + (dir_ / "b.dll").string() + " into place: "))
+        << committed.error();
+    EXPECT_EQ(listing(dir_.path()), (std::vector<std::string>{"a.dll=old a", "b.dll=old b"}));
+}
+
+TEST(CommitCrash, AKillAfterAnyRenameLeavesEveryOldFileWholeAndNoNewFileHalfWritten) {
+    const std::map<std::string, std::string> old_files{{"a.dll", "old a"}, {"b.dll", "old b"}, {"c.dll", "old c"}};
+    const std::map<std::string, std::string> new_files{
+        {"a.dll", "new a"}, {"b.dll", "new b"}, {"c.dll", "new c"}, {"d.dll", "new d"}};
+    const int renames = 2 * 3 + 1;
+    for (int kill_after = 1; kill_after <= renames + 1; ++kill_after) {
+        test::TempDir dir;
+        for (const auto& [name, content] : old_files) write_file(dir / name, content);
+        for (const auto& [name, content] : new_files) write_file(dir / (name + ".tmp"), content);
+
+        const auto result = test::run_process({FENWIX_BINARY_DIR "/bin/commit_probe", dir.path().string()},
+                                              {{"FENWIX_KILL_AFTER_RENAMES", std::to_string(kill_after)}});
+        if (kill_after <= renames) {
+            ASSERT_EQ(result.signal, SIGKILL) << "after rename " << kill_after;
+        } else {
+            ASSERT_TRUE(result.exited && result.exit_code == 0) << result.err;
+        }
+        for (const auto& [name, old_content] : old_files) {
+            const bool kept = fs::exists(dir / name) && read_file(dir / name) == old_content;
+            const bool backed_up = fs::exists(dir / (name + ".bak")) && read_file(dir / (name + ".bak")) == old_content;
+            EXPECT_TRUE(kept || backed_up || kill_after > renames) << name << " lost after rename " << kill_after;
+        }
+        for (const auto& [name, new_content] : new_files) {
+            if (fs::exists(dir / name)) {
+                const std::string content = read_file(dir / name);
+                EXPECT_TRUE(content == new_content || content == old_files.at(name)) << name << ": " << content;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace fenwix

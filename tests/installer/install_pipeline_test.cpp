@@ -1,0 +1,216 @@
+#include "installer/install_pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include "manifest/local_manifest.h"
+#include "support/file_text.h"
+#include "support/folder_network.h"
+#include "support/host_home.h"
+#include "support/log_capture.h"
+#include "support/reg_file_reader.h"
+
+namespace fenwix {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::read_file;
+
+class InstallPipelineTest : public ::testing::Test {
+protected:
+    InstallPipelineTest() {
+        services_ = default_install_services(network_);
+        services_.is_app_running = [] { return false; };
+        services_.now = [this] { return clock_; };
+    }
+
+    InstallOutcome install(bool desktop = true, bool start_menu = true) {
+        auto outcome = run_install(InstallRequest{folder_.string(), desktop, start_menu}, reporter_, services_);
+        if (!outcome) {
+            reporter_.report_error(outcome.error());  // as the installation worker does
+        }
+        return outcome;
+    }
+
+    std::vector<std::string> files_in_folder() const {
+        std::vector<std::string> names;
+        if (fs::exists(folder_)) {
+            for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
+                if (entry.is_regular_file()) names.push_back(fs::relative(entry.path(), folder_).string());
+            }
+        }
+        std::ranges::sort(names);
+        return names;
+    }
+
+    test::LogCapture log_;
+    test::HostHome home_;
+    fs::path folder_ = home_ / "Apps/Fenwix";
+    test::FolderNetwork network_;
+    std::vector<std::string> lines_;
+    std::vector<float> fractions_;
+    InstallReporter reporter_{[this](ProgressReport r) {
+        if (auto* line = std::get_if<std::string>(&r.payload)) {
+            lines_.push_back(*line);
+        } else {
+            fractions_.push_back(std::get<float>(r.payload));
+        }
+    }};
+    DownloadProgress::Clock::time_point clock_{};
+    InstallServices services_;
+};
+
+TEST_F(InstallPipelineTest, InstallsEveryFileRegistersAndReportsEachStep) {
+    network_.add("Fenwix.exe", "#!/bin/sh\n");
+    network_.add("engine/core.dll", std::string(3000, 'c'));
+    ASSERT_TRUE(install());
+
+    EXPECT_EQ(lines_, (std::vector<std::string>{
+                          "Preparing installation...", "Downloading Fenwix.exe...", "Verifying Fenwix.exe...",
+                          "Downloading engine/core.dll...", "Verifying engine/core.dll...", "Installing files...",
+                          "Writing manifest...", "Registering Fenwix with Add or Remove Programs...",
+                          "Creating desktop shortcut...", "Adding Fenwix to the Start Menu...", "Installation complete."}));
+    EXPECT_EQ(fractions_, std::vector<float>{1.0f}) << "instant downloads post no fraction before the final one";
+    EXPECT_EQ(files_in_folder(), (std::vector<std::string>{".fenwix_manifest.json", "Fenwix.exe", "engine/core.dll"}));
+    EXPECT_EQ(read_file(folder_ / "engine/core.dll"), std::string(3000, 'c'));
+    EXPECT_EQ(read_file(folder_ / ".fenwix_manifest.json"),
+              local_manifest_text({"1.4.0", {{"Fenwix.exe", network_.plan->files[0].sha256},
+                                             {"engine/core.dll", network_.plan->files[1].sha256}}}));
+
+    const auto registry = test::read_reg_file(home_.registry_file());
+    const auto* uninstall = registry.section("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Fenwix");
+    ASSERT_NE(uninstall, nullptr);
+    EXPECT_EQ(uninstall->value("DisplayVersion"), test::RegData(std::string("1.4.0")));
+    EXPECT_EQ(uninstall->value("EstimatedSize"), test::RegData(std::uint32_t{2}));
+    EXPECT_EQ(uninstall->value("InstallLocation"), test::RegData(folder_.string()));
+    EXPECT_NE(registry.section("HKEY_CURRENT_USER\\Software\\Classes\\fenwix-launcher\\shell\\open\\command"), nullptr);
+    EXPECT_TRUE(fs::exists(home_ / "Desktop/Fenwix.lnk"));
+    EXPECT_TRUE(fs::exists(home_ / ".config/Microsoft/Windows/Start Menu/Programs/Fenwix.lnk"));
+}
+
+TEST_F(InstallPipelineTest, AnEmptyManifestInstallsNothingButItsRecord) {
+    ASSERT_TRUE(install(false, false));
+    EXPECT_EQ(lines_, (std::vector<std::string>{"Preparing installation...", "Installing files...", "Writing manifest...",
+                                                "Registering Fenwix with Add or Remove Programs...",
+                                                "Installation complete."}));
+    EXPECT_EQ(fractions_, std::vector<float>{1.0f});
+    EXPECT_EQ(read_file(folder_ / ".fenwix_manifest.json"), "{\n  \"version\": \"1.4.0\",\n  \"files\": {}\n}");
+    const auto registry = test::read_reg_file(home_.registry_file());
+    EXPECT_EQ(registry.section("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Fenwix")
+                  ->value("EstimatedSize"),
+              test::RegData(std::uint32_t{0}));
+}
+
+TEST_F(InstallPipelineTest, ARunningApplicationStopsEverythingBeforeTheNetwork) {
+    services_.is_app_running = [] { return true; };
+    network_.add("Fenwix.exe", "x");
+    const auto outcome = install();
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(lines_, (std::vector<std::string>{"Preparing installation...",
+                                                "ERROR: Fenwix is still running. Please close it and try again."}));
+    EXPECT_EQ(network_.plan_requests, 0);
+    EXPECT_FALSE(fs::exists(folder_));
+}
+
+TEST_F(InstallPipelineTest, AFailedPlanOrACollidingManifestDownloadsNothing) {
+    network_.plan = std::unexpected(std::string("all manifest sources failed (last error: request failed: 404)"));
+    EXPECT_EQ(install().error(), "all manifest sources failed (last error: request failed: 404)");
+
+    network_.plan = InstallPlan{"1", "h", {}, {}};
+    network_.add("a.dll.bak", "pretends to be a backup");
+    network_.add("a.dll", "a");
+    EXPECT_EQ(install().error(), "manifest lists `a.dll.bak`, which is the backup name of `a.dll`");
+    EXPECT_EQ(network_.download_requests, 0);
+    EXPECT_FALSE(fs::exists(folder_));
+}
+
+TEST_F(InstallPipelineTest, ADigestMismatchOnTheLastFileChangesNothingInTheFolder) {
+    fs::create_directories(folder_);
+    test::write_file(folder_ / "Fenwix.exe", "old program");
+    network_.add("Fenwix.exe", "new program");
+    network_.add("data/table.bin", "table");
+    network_.plan->files.back().sha256 = std::string(64, '0');
+    const auto outcome = install();
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error(), "hash mismatch for data/table.bin: expected " + std::string(64, '0') + ", got " +
+                                   test::FolderNetwork::sha256_of("table"));
+    EXPECT_EQ(files_in_folder(), std::vector<std::string>{"Fenwix.exe"});
+    EXPECT_EQ(read_file(folder_ / "Fenwix.exe"), "old program");
+    EXPECT_TRUE(fs::is_directory(folder_ / "data")) << "folders made for staging stay";
+    EXPECT_EQ(lines_.back(), "ERROR: " + outcome.error());
+}
+
+TEST_F(InstallPipelineTest, HostilePathsWriteNothingOutsideTheFolder) {
+    for (const char* path : {"../escape.dll", "/etc/escape.dll", "C:\\escape.dll", "a/../../escape.dll", "NUL.txt",
+                             "con", "tab\there.dll", "x:y.dll"}) {
+        network_.plan = InstallPlan{"1", "h", {}, {}};
+        network_.add(path, "hostile");
+        const auto outcome = install();
+        ASSERT_FALSE(outcome) << path;
+        EXPECT_EQ(outcome.error(), fmt::format("rejected manifest entry `{}`", path));
+    }
+    EXPECT_TRUE(files_in_folder().empty());
+    EXPECT_FALSE(fs::exists(home_ / "Apps/escape.dll"));
+    EXPECT_FALSE(fs::exists(home_ / "escape.dll"));
+}
+
+TEST_F(InstallPipelineTest, ReinstallingReplacesTheOldFilesAndStaleBackups) {
+    fs::create_directories(folder_);
+    test::write_file(folder_ / "Fenwix.exe", "old");
+    test::write_file(folder_ / "Fenwix.exe.bak", "stale");
+    test::write_file(folder_ / "keep.txt", "not in the manifest");
+    network_.add("Fenwix.exe", "new");
+    ASSERT_TRUE(install(false, false));
+    EXPECT_EQ(files_in_folder(), (std::vector<std::string>{".fenwix_manifest.json", "Fenwix.exe", "keep.txt"}));
+    EXPECT_EQ(read_file(folder_ / "Fenwix.exe"), "new");
+}
+
+TEST_F(InstallPipelineTest, OptionalStepsOnlyWarn) {
+    network_.add("bin/core.dll", "no Fenwix.exe in this release, so no shortcut can point at it");
+    services_.write_uninstall_entry = [](const std::vector<RegistryValue>&) -> std::expected<void, std::string> {
+        return std::unexpected(std::string("could not write `Publisher` (error 5)"));
+    };
+    ASSERT_TRUE(install(true, true));
+    const std::vector<std::string> tail(lines_.end() - 6, lines_.end());
+    ASSERT_EQ(tail.size(), 6u);
+    EXPECT_EQ(tail[0], "Registering Fenwix with Add or Remove Programs...");
+    EXPECT_EQ(tail[1], "WARNING: could not register the uninstall entry: could not write `Publisher` (error 5)");
+    EXPECT_EQ(tail[2], "Creating desktop shortcut...");
+    EXPECT_TRUE(tail[3].starts_with("WARNING: could not create desktop shortcut: ")) << tail[3];
+    EXPECT_EQ(tail[4], "Adding Fenwix to the Start Menu...");
+    EXPECT_EQ(tail[5], "Installation complete.");
+    const auto records = log_.records();
+    EXPECT_TRUE(std::ranges::any_of(records, [](const test::CapturedRecord& r) {
+        return r.level == log::Level::Warn && r.module_path == "shared::desktop_entry" &&
+               r.message.starts_with("Could not install the desktop entry: ");
+    }));
+}
+
+TEST_F(InstallPipelineTest, ALocalManifestThatCannotBeWrittenFailsButLeavesTheFiles) {
+    fs::create_directories(folder_ / ".fenwix_manifest.json/occupied");
+    network_.add("Fenwix.exe", "program");
+    const auto outcome = install(false, false);
+    ASSERT_FALSE(outcome);
+    EXPECT_TRUE(outcome.error().starts_with("failed to save local manifest: ")) << outcome.error();
+    EXPECT_EQ(read_file(folder_ / "Fenwix.exe"), "program");
+    EXPECT_FALSE(fs::exists(home_.registry_file())) << "nothing is registered after a failure";
+}
+
+TEST_F(InstallPipelineTest, WithoutKnownSizesTheBarAdvancesFileByFile) {
+    network_.add("one.bin", std::string(200000, '1'), false);
+    network_.add("two.bin", std::string(200000, '2'), false);
+    network_.add("three.bin", std::string(200000, '3'), false);
+    network_.add("four.bin", std::string(200000, '4'), false);
+    // Every chunk arrives 100 ms after the last, so every chunk may post.
+    services_.now = [this] { return clock_ += 100ms; };
+    ASSERT_TRUE(install(false, false));
+    // Four 64 KiB chunks a file: 65536/200000, ... per file, then the next file.
+    ASSERT_GE(fractions_.size(), 16u);
+    EXPECT_FLOAT_EQ(fractions_[4], (1.0f + 65536.0f / 200000.0f) / 4.0f);
+    EXPECT_FLOAT_EQ(fractions_[7], 0.5f);
+    EXPECT_EQ(fractions_.back(), 1.0f);
+    EXPECT_TRUE(std::ranges::is_sorted(fractions_));
+}
+
+}  // namespace
+}  // namespace fenwix
