@@ -22,8 +22,8 @@ void fatal_startup_error(std::string_view toolkit_error) {
     platform::exit_immediately(1);
 }
 
-int run_wizard(UiToolkit& toolkit) {
-    WizardController controller(toolkit);
+int run_wizard(UiToolkit& toolkit, WizardServices services) {
+    WizardController controller(toolkit, std::move(services));
 
     auto created = toolkit.create_window();
     if (!created) {
@@ -49,7 +49,7 @@ int run_wizard(UiToolkit& toolkit) {
     window->set_required_space("Calculating...");
     window->set_total_size("Calculating...");
     controller.refresh_available_space(*window);
-    window->set_log_lines(window->make_line_list());
+    controller.install_log_lines(*window);
 
     controller.start_summary_prefetch(window);
     controller.connect(window);

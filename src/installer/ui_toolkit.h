@@ -3,6 +3,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "installer/installer_window.h"
@@ -31,6 +32,12 @@ public:
 
     // The displays as the toolkit knows them, in physical pixels.
     virtual DisplayList display_list() = 0;
+
+    // Shows the platform's folder picker without blocking the UI thread and
+    // without an owner window; `done` runs on the UI thread with the chosen
+    // folder, or nothing when the picker was cancelled. Each call opens a
+    // picker of its own.
+    virtual void choose_folder(std::string title, std::function<void(std::optional<std::string>)> done) = 0;
 };
 
 }  // namespace fenwix

@@ -1,10 +1,14 @@
 #include "installer/wizard_controller.h"
 
+#include <system_error>
 #include <thread>
+
+#include <fmt/format.h>
 
 #include "installer/product.h"
 #include "platform/known_folders.h"
 #include "platform/log.h"
+#include "platform/panic.h"
 #include "platform/path_text.h"
 
 namespace fenwix {
@@ -47,14 +51,40 @@ std::string ensure_product_folder(std::string_view folder) {
     return platform::display_text(path / PRODUCT_FOLDER_NAME);
 }
 
-WizardController::WizardController(UiToolkit& toolkit) : toolkit_(toolkit) {}
-
-void WizardController::refresh_available_space(InstallerWindow& /*window*/) {
-    // The free-space figure arrives with the install engine's volume lookup.
+void start_detached_worker(std::function<void()> job) {
+    try {
+        std::thread(std::move(job)).detach();
+    } catch (const std::system_error& error) {
+        panic(fmt::format("could not start a worker thread: {}", error.what()));
+    }
 }
 
-void WizardController::start_summary_prefetch(const std::weak_ptr<InstallerWindow>& /*window*/) {
-    // The install plan fetch arrives with the network layer.
+WizardController::WizardController(UiToolkit& toolkit, WizardServices services)
+    : toolkit_(toolkit), services_(std::move(services)) {
+    if (!services_.start_worker) {
+        services_.start_worker = &start_detached_worker;
+    }
+}
+
+void WizardController::refresh_available_space(InstallerWindow& window) {
+    fenwix::refresh_available_space(window, services_.volumes ? services_.volumes() : std::vector<MountedVolume>{});
+}
+
+void WizardController::install_log_lines(InstallerWindow& window) {
+    auto lines = window.make_line_list();
+    installed_lines_ = lines;
+    window.set_log_lines(std::move(lines));
+}
+
+void WizardController::start_summary_prefetch(const std::weak_ptr<InstallerWindow>& window) {
+    services_.start_worker([network = services_.network, post = toolkit_.poster(), window] {
+        auto plan = network->fetch_install_plan();
+        post([window, plan = std::move(plan)] {
+            if (auto strong = window.lock()) {
+                apply_install_plan(*strong, plan);
+            }
+        });
+    });
 }
 
 void WizardController::connect(const std::shared_ptr<InstallerWindow>& window) {
@@ -74,9 +104,7 @@ void WizardController::connect(const std::shared_ptr<InstallerWindow>& window) {
     window->on_minimize_clicked(with_window([](const auto& w) { w->set_minimized(true); }));
     window->on_maximize_clicked(with_window([](const auto& w) { w->set_maximized(!w->is_maximized()); }));
     window->on_close_clicked([this, weak]() { close(weak); });
-    window->on_browse_clicked([]() {
-        // The folder picker arrives with the wizard's workers.
-    });
+    window->on_browse_clicked([this, weak]() { browse(weak); });
     window->on_reset_path_clicked(with_window([this](const auto& w) {
         w->set_install_path(platform::display_text(default_install_path()));
         refresh_available_space(*w);
@@ -125,7 +153,7 @@ void WizardController::next(const std::shared_ptr<InstallerWindow>& window) {
         window->set_current_page(3);
         log::info(MODULE_MAIN, "Starting install into {} (desktop shortcut: {}, start menu: {})",
                   window->install_path(), window->create_desktop_shortcut(), window->add_to_start_menu());
-        // The installation worker arrives with the install engine.
+        start_installation(window);
         break;
     case 3:
         if (window->install_finished()) {
@@ -133,11 +161,53 @@ void WizardController::next(const std::shared_ptr<InstallerWindow>& window) {
         }
         break;
     case 4:
+        if (window->install_succeeded() && window->launch_after_install() && services_.launch) {
+            services_.launch(window->install_path());
+        }
         close(window);
         break;
     default:
         break;
     }
+}
+
+// Qt's dialogs live on the UI thread, so the picker is not shown from a worker:
+// the toolkit opens it without blocking, each click gets a picker of its own,
+// and what the user picks arrives later on the UI thread.
+void WizardController::browse(const std::weak_ptr<InstallerWindow>& window) {
+    toolkit_.choose_folder(std::string(FOLDER_PICKER_TITLE), [this, window](std::optional<std::string> chosen) {
+        if (!chosen) {
+            return;
+        }
+        // Always joined, unlike the page step: the user picked the parent folder.
+        const std::string path = platform::display_text(platform::path_from_utf8(*chosen) / PRODUCT_FOLDER_NAME);
+        log::info(MODULE_MAIN, "Install path picked: {}", path);
+        if (auto strong = window.lock()) {
+            strong->set_install_path(path);
+            refresh_available_space(*strong);
+        }
+    });
+}
+
+void WizardController::start_installation(const std::shared_ptr<InstallerWindow>& window) {
+    const InstallRequest request{window->install_path(), window->create_desktop_shortcut(), window->add_to_start_menu()};
+    const std::weak_ptr<InstallerWindow> weak = window;
+    const std::weak_ptr<LineList> lines = installed_lines_;
+    services_.start_worker([request, weak, lines, post = toolkit_.poster(), run = services_.run_install] {
+        InstallReporter reporter(post_to_window(post, weak, lines));
+        const InstallOutcome outcome = run(request, reporter);
+        const std::string error = outcome ? std::string() : outcome.error();
+        if (!outcome) {
+            reporter.report_error(error);
+        }
+        post([weak, error] {
+            if (auto strong = weak.lock()) {
+                strong->set_install_succeeded(error.empty());
+                strong->set_install_error(error);
+                strong->set_install_finished(true);
+            }
+        });
+    });
 }
 
 }  // namespace fenwix

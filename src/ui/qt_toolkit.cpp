@@ -1,5 +1,6 @@
 #include "ui/qt_toolkit.h"
 
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QQuickWindow>
@@ -179,6 +180,27 @@ DisplayList QtToolkit::display_list() {
         }
         return displays;
     };
+}
+
+void QtToolkit::choose_folder(std::string title, std::function<void(std::optional<std::string>)> done) {
+    // open() instead of exec(): the event loop keeps running, and every click
+    // gets its own dialog that deletes itself once answered.
+    auto* dialog = new QFileDialog(nullptr, QString::fromStdString(title));
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto answer = std::make_shared<std::function<void(std::optional<std::string>)>>(std::move(done));
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [answer](const QString& folder) {
+        if (*answer) {
+            std::exchange(*answer, nullptr)(QDir::toNativeSeparators(folder).toStdString());
+        }
+    });
+    QObject::connect(dialog, &QDialog::rejected, dialog, [answer] {
+        if (*answer) {
+            std::exchange(*answer, nullptr)(std::nullopt);
+        }
+    });
+    dialog->open();
 }
 
 }  // namespace fenwix::ui

@@ -24,6 +24,7 @@ public:
     void quit_event_loop() override;
     PostToUi poster() override;
     DisplayList display_list() override;
+    void choose_folder(std::string title, std::function<void(std::optional<std::string>)> done) override;
 
 private:
     struct PostTarget {

@@ -13,6 +13,28 @@ namespace {
 using test::FakeInstallerWindow;
 using test::FakeToolkit;
 
+// Services that never touch the network: the prefetch finds no plan.
+class NoNetwork final : public Network {
+public:
+    std::expected<InstallPlan, std::string> fetch_install_plan() override {
+        return std::unexpected(std::string("offline"));
+    }
+    std::vector<std::string> download_sources(const FileEntry&) override { return {}; }
+    std::expected<void, std::string> download_file(const std::vector<std::string>&, const std::filesystem::path&,
+                                                   const DownloadProgressCallback&) override {
+        return std::unexpected(std::string("offline"));
+    }
+};
+
+WizardServices services() {
+    static NoNetwork network;
+    WizardServices services;
+    services.network = &network;
+    services.volumes = [] { return std::vector<MountedVolume>{{"/", 2048}}; };
+    services.start_worker = [](std::function<void()> job) { job(); };
+    return services;
+}
+
 TEST(Startup, PreparesTheWindowRunsTheLoopAndEndsCleanly) {
     test::LogCapture log;
     FakeToolkit toolkit;
@@ -22,10 +44,13 @@ TEST(Startup, PreparesTheWindowRunsTheLoopAndEndsCleanly) {
                                   window.close_clicked && window.browse_clicked && window.reset_path_clicked &&
                                   window.install_path_edited && window.back_clicked && window.next_clicked;
         EXPECT_TRUE(window.visible);
+        EXPECT_EQ(window.required, "Calculating...");
+        EXPECT_EQ(window.total, "Calculating...");
+        toolkit.run_posted();
         window.close_clicked();
     };
 
-    EXPECT_EQ(run_wizard(toolkit), 0);
+    EXPECT_EQ(run_wizard(toolkit, services()), 0);
 
     FakeInstallerWindow& window = *toolkit.window;
     EXPECT_TRUE(all_callbacks_connected);
@@ -34,14 +59,16 @@ TEST(Startup, PreparesTheWindowRunsTheLoopAndEndsCleanly) {
     EXPECT_EQ(window.position, (PhysicalPosition{535, 250}));
     EXPECT_FALSE(window.shortcut_unavailable);
     EXPECT_TRUE(window.path.ends_with("/Fenwix")) << window.path;
-    EXPECT_EQ(window.required, "Calculating...");
-    EXPECT_EQ(window.total, "Calculating...");
     ASSERT_NE(window.lines, nullptr);
     EXPECT_NE(window.lines, toolkit.initial_lines) << "start-up installs a list of its own";
     EXPECT_EQ(window.lines->size(), 0u);
     EXPECT_FALSE(window.visible);
     EXPECT_EQ(toolkit.quit_requests, 1);
-    EXPECT_EQ(log.messages(), (std::vector<std::string>{"Default install path: " + window.path, "Installer exiting"}));
+    EXPECT_EQ(window.available, "2.0 KB");
+    EXPECT_EQ(window.total, "Unknown") << "the prefetch's answer is applied once the loop runs";
+    EXPECT_EQ(log.messages(), (std::vector<std::string>{"Default install path: " + window.path,
+                                                        "Could not fetch the install manifest: offline",
+                                                        "Installer exiting"}));
 }
 
 TEST(Startup, AWindowThatCannotBeCentredOpensWhereverTheSystemPutsIt) {
@@ -49,7 +76,7 @@ TEST(Startup, AWindowThatCannotBeCentredOpensWhereverTheSystemPutsIt) {
     FakeToolkit toolkit;
     toolkit.displays.clear();
     toolkit.while_running = [](FakeInstallerWindow& window) { window.close_clicked(); };
-    EXPECT_EQ(run_wizard(toolkit), 0);
+    EXPECT_EQ(run_wizard(toolkit, services()), 0);
     EXPECT_EQ(toolkit.window->position, (PhysicalPosition{0, 0}));
     const auto records = log.records();
     const auto warning = std::ranges::find(records, log::Level::Warn, &test::CapturedRecord::level);
@@ -64,7 +91,7 @@ TEST(StartupDeathTest, AWindowThatCannotBeCreatedOrShownEndsWithExitCodeOne) {
         FakeToolkit toolkit;
         toolkit.create_error = std::move(create_error);
         toolkit.show_error = std::move(show_error);
-        run_wizard(toolkit);
+        run_wizard(toolkit, services());
         std::exit(0);
     };
     EXPECT_EXIT(run_with("no window system", ""), ::testing::ExitedWithCode(1),

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fake_installer_window.h"
+#include "support/folder_network.h"
 #include "support/log_capture.h"
 
 namespace fenwix {
@@ -32,12 +33,43 @@ class WizardControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         window_ = std::make_shared<test::FakeInstallerWindow>();
+        controller_.install_log_lines(*window_);
         controller_.connect(window_);
+    }
+
+    WizardServices services() {
+        WizardServices services;
+        services.network = &network_;
+        services.volumes = [] { return std::vector<MountedVolume>{{"/", 1024}}; };
+        services.run_install = [this](const InstallRequest& request, InstallReporter& reporter) {
+            requests_.push_back(request);
+            reporter.report_status("Preparing installation...");
+            reporter.report_fraction(0.5f);
+            return outcome_;
+        };
+        services.launch = [this](std::string_view path) { launches_.emplace_back(path); };
+        // Workers run when the test says so, on the test's thread.
+        services.start_worker = [this](std::function<void()> job) { workers_.push_back(std::move(job)); };
+        return services;
+    }
+
+    void run_workers() {
+        for (auto& job : std::exchange(workers_, {})) job();
+        toolkit_.run_posted();
+    }
+
+    std::vector<std::string> shown_lines() const {
+        return std::dynamic_pointer_cast<test::FakeLineList>(window_->lines)->lines;
     }
 
     test::LogCapture log_;
     test::FakeToolkit toolkit_;
-    WizardController controller_{toolkit_};
+    test::FolderNetwork network_;
+    std::vector<InstallRequest> requests_;
+    std::vector<std::string> launches_;
+    InstallOutcome outcome_;
+    std::vector<std::function<void()>> workers_;
+    WizardController controller_{toolkit_, services()};
     std::shared_ptr<test::FakeInstallerWindow> window_;
 };
 
@@ -50,26 +82,124 @@ TEST_F(WizardControllerTest, BackMovesOnlyFromTheLocationAndPreviewPages) {
     }
 }
 
-TEST_F(WizardControllerTest, NextWalksThePagesAndNormalisesTheFolder) {
+TEST_F(WizardControllerTest, ASuccessfulRunWalksEveryPageAndLaunchesOnFinish) {
     window_->next_clicked();
     EXPECT_EQ(window_->page, 1);
     window_->path = "/data/games";
     window_->next_clicked();
     EXPECT_EQ(window_->page, 2);
     EXPECT_EQ(window_->path, "/data/games/Fenwix");
+    EXPECT_EQ(window_->available, "1.0 KB");
+    window_->start_menu = false;
     window_->next_clicked();
     EXPECT_EQ(window_->page, 3);
     EXPECT_EQ(log_.messages().back(),
-              "Starting install into /data/games/Fenwix (desktop shortcut: true, start menu: true)");
+              "Starting install into /data/games/Fenwix (desktop shortcut: true, start menu: false)");
     window_->next_clicked();
     EXPECT_EQ(window_->page, 3) << "page 3 waits for the installation to finish";
-    window_->finished = true;
+
+    run_workers();
+    ASSERT_EQ(requests_.size(), 1u);
+    EXPECT_EQ(requests_[0].install_dir, "/data/games/Fenwix");
+    EXPECT_TRUE(requests_[0].desktop_shortcut);
+    EXPECT_FALSE(requests_[0].start_menu);
+    EXPECT_EQ(shown_lines(), std::vector<std::string>{"Preparing installation..."});
+    EXPECT_EQ(window_->line_count, 1);
+    EXPECT_EQ(window_->progress, 0.5f);
+    EXPECT_TRUE(window_->finished);
+    EXPECT_TRUE(window_->succeeded);
+    EXPECT_EQ(window_->error, "");
+
     window_->next_clicked();
     EXPECT_EQ(window_->page, 4);
     window_->visible = true;
     window_->next_clicked();
+    EXPECT_EQ(launches_, std::vector<std::string>{"/data/games/Fenwix"});
     EXPECT_FALSE(window_->visible);
     EXPECT_EQ(toolkit_.quit_requests, 1);
+}
+
+TEST_F(WizardControllerTest, AFailedInstallationShowsItsErrorAndNeverLaunches) {
+    outcome_ = std::unexpected(std::string("hash mismatch for a.dll: expected x, got y"));
+    window_->page = 2;
+    window_->next_clicked();
+    run_workers();
+    EXPECT_EQ(shown_lines(), (std::vector<std::string>{"Preparing installation...",
+                                                       "ERROR: hash mismatch for a.dll: expected x, got y"}));
+    EXPECT_TRUE(window_->finished);
+    EXPECT_FALSE(window_->succeeded);
+    EXPECT_EQ(window_->error, "hash mismatch for a.dll: expected x, got y");
+    EXPECT_EQ(log_.records().back(), (test::CapturedRecord{log::Level::Error, "FenwixInstaller::install",
+                                                           "hash mismatch for a.dll: expected x, got y"}));
+    window_->next_clicked();
+    window_->next_clicked();
+    EXPECT_TRUE(launches_.empty());
+    EXPECT_EQ(toolkit_.quit_requests, 1);
+}
+
+TEST_F(WizardControllerTest, LaunchUntickedClosesWithoutStartingAnything) {
+    window_->page = 4;
+    window_->succeeded = true;
+    window_->launch = false;
+    window_->next_clicked();
+    EXPECT_TRUE(launches_.empty());
+    EXPECT_EQ(toolkit_.quit_requests, 1);
+}
+
+TEST_F(WizardControllerTest, LinesGoOnlyToTheListStartUpInstalled) {
+    window_->page = 2;
+    window_->next_clicked();
+    window_->lines = std::make_shared<test::FakeLineList>();  // someone replaced log-lines
+    run_workers();
+    EXPECT_TRUE(shown_lines().empty());
+    EXPECT_EQ(window_->line_count, 0);
+    EXPECT_TRUE(window_->finished) << "the outcome still arrives";
+}
+
+TEST_F(WizardControllerTest, PostsAfterTheWindowIsGoneAreDropped) {
+    window_->page = 2;
+    window_->next_clicked();
+    controller_.start_summary_prefetch(window_);
+    std::weak_ptr<test::FakeInstallerWindow> gone = window_;
+    window_.reset();
+    run_workers();  // the install outcome and the plan find no window
+    EXPECT_TRUE(gone.expired());
+    EXPECT_EQ(requests_.size(), 1u);
+    EXPECT_EQ(network_.plan_requests, 1);
+    for (const std::string& message : log_.messages()) {
+        EXPECT_FALSE(message.starts_with("Manifest ")) << "the plan was applied to no window: " << message;
+    }
+}
+
+TEST_F(WizardControllerTest, EachBrowseOpensItsOwnPickerAndAlwaysJoinsFenwix) {
+    window_->browse_clicked();
+    window_->browse_clicked();
+    EXPECT_EQ(toolkit_.picker_titles, (std::vector<std::string>{"Select Installation Folder", "Select Installation Folder"}));
+    toolkit_.open_pickers[1]("/data/games/Fenwix");
+    EXPECT_EQ(window_->path, "/data/games/Fenwix/Fenwix");
+    EXPECT_EQ(window_->available, "1.0 KB");
+    toolkit_.open_pickers[0](std::nullopt);  // cancelled: nothing changes
+    EXPECT_EQ(window_->path, "/data/games/Fenwix/Fenwix");
+    EXPECT_EQ(log_.messages(), std::vector<std::string>{"Install path picked: /data/games/Fenwix/Fenwix"});
+}
+
+TEST_F(WizardControllerTest, ThePrefetchedPlanFillsThePreviewPage) {
+    network_.add("engine/core.dll", std::string(2048, 'x'));
+    controller_.start_summary_prefetch(window_);
+    EXPECT_EQ(window_->total, "") << "nothing changes before the loop runs the post";
+    run_workers();
+    EXPECT_EQ(window_->rows, (std::vector<ComponentRow>{{"Fenwix Engine", "2.0 KB"}}));
+    EXPECT_EQ(window_->total, "2.0 KB");
+    EXPECT_EQ(window_->required, "2.0 KB");
+}
+
+TEST_F(WizardControllerTest, ResetAndEditsRefreshTheFreeSpace) {
+    window_->path = "relative";
+    window_->install_path_edited("relative");
+    EXPECT_EQ(window_->available, "Unknown");
+    window_->reset_path_clicked();
+    EXPECT_TRUE(window_->path.ends_with("/Fenwix")) << window_->path;
+    EXPECT_EQ(window_->available, window_->path.starts_with("/") ? "1.0 KB" : "Unknown");
 }
 
 TEST_F(WizardControllerTest, TitleBarButtonsActOnTheHostWindow) {

@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <vector>
@@ -141,20 +142,39 @@ public:
         if (while_running) {
             while_running(*window);
         }
-        while (running && !posted.empty()) {
-            auto closure = std::move(posted.front());
-            posted.pop_front();
-            closure();
-        }
+        run_posted();
         running = false;
         return {};
+    }
+
+    // Runs what workers posted so far, in order, as the event loop would.
+    void run_posted() {
+        for (;;) {
+            std::function<void()> closure;
+            {
+                std::lock_guard lock(posted_mutex);
+                if (posted.empty()) {
+                    return;
+                }
+                closure = std::move(posted.front());
+                posted.pop_front();
+            }
+            closure();
+        }
     }
     void quit_event_loop() override {
         running = false;
         ++quit_requests;
     }
     PostToUi poster() override {
-        return [this](std::function<void()> closure) { posted.push_back(std::move(closure)); };
+        return [this](std::function<void()> closure) {
+            std::lock_guard lock(posted_mutex);
+            posted.push_back(std::move(closure));
+        };
+    }
+    void choose_folder(std::string title, std::function<void(std::optional<std::string>)> done) override {
+        picker_titles.push_back(std::move(title));
+        open_pickers.push_back(std::move(done));
     }
     DisplayList display_list() override {
         return [this]() -> std::expected<std::vector<Display>, std::string> { return displays; };
@@ -166,7 +186,10 @@ public:
     std::function<void(FakeInstallerWindow&)> while_running;
     std::shared_ptr<FakeInstallerWindow> window;
     std::shared_ptr<LineList> initial_lines;
+    std::mutex posted_mutex;
     std::deque<std::function<void()>> posted;
+    std::vector<std::string> picker_titles;
+    std::vector<std::function<void(std::optional<std::string>)>> open_pickers;
     bool running = false;
     int quit_requests = 0;
 };
