@@ -8,9 +8,7 @@ set -euo pipefail
 program=$1
 install_folder=$2
 shots=$3
-log="${program%.*}.log"
-[ "$log" = "$program.log" ] || true
-log="$(dirname "$program")/$(basename "$program").log"
+log="$program.log"  # the host's program has no extension: FenwixSetup -> FenwixSetup.log
 
 "$program" &
 pid=$!
@@ -43,7 +41,7 @@ next
 sleep 1.5; shot 2-preview
 next
 for _ in $(seq 600); do
-  if [ -e "$install_folder/.fenwix_manifest.json" ] && ! pgrep -f "$install_folder" >/dev/null 2>&1; then break; fi
+  [ -e "$install_folder/.fenwix_manifest.json" ] && break
   grep -q ' ERROR ' "$log" 2>/dev/null && break
   sleep 0.1
 done
