@@ -5,6 +5,14 @@ if(FENWIX_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Everything is instrumented for coverage-guided fuzzing; only the fuzzer
+# executables link libFuzzer's main.
+if(FENWIX_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer -g)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 function(fenwix_target_defaults target)
   target_compile_features(${target} PUBLIC cxx_std_23)
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")

@@ -1,0 +1,180 @@
+#include "manifest/entry_rules.h"
+
+#include <set>
+
+#include <fmt/format.h>
+
+#include "platform/path_text.h"
+#include "platform/text_case.h"
+
+namespace fenwix {
+namespace {
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+bool asset_under(std::string_view base, std::string_view url) {
+    if (url.size() <= base.size() || !url.starts_with(base)) {
+        return false;
+    }
+    return url.substr(base.size()).find_first_of("/\\?#") == std::string_view::npos;
+}
+
+// Windows refuses these in file names; U+007F and everything above is fine.
+bool is_forbidden_in_component(char c) {
+    return static_cast<unsigned char>(c) < 0x20 || std::string_view("\"*:<>?|").find(c) != std::string_view::npos;
+}
+
+std::string show_character(char c) {
+    switch (c) {
+    case '\t': return "'\\t'";
+    case '\n': return "'\\n'";
+    case '\r': return "'\\r'";
+    default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+            return fmt::format("'\\u{{{:x}}}'", static_cast<unsigned>(c));
+        }
+        return fmt::format("'{}'", c);
+    }
+}
+
+char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Windows maps these names to devices whatever extension follows, and also
+// after trailing spaces and dots, which it strips.
+bool is_reserved_device_name(std::string_view component) {
+    std::string_view stem = component.substr(0, component.find('.'));
+    while (!stem.empty() && (stem.back() == ' ' || stem.back() == '.')) {
+        stem.remove_suffix(1);
+    }
+    for (const std::string_view name : RESERVED_DEVICE_NAMES) {
+        if (name.size() != stem.size()) {
+            continue;
+        }
+        bool same = true;
+        for (std::size_t i = 0; i < name.size() && same; ++i) {
+            same = ascii_upper(stem[i]) == name[i];
+        }
+        if (same) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::expected<void, std::string> check_component(std::string_view component) {
+    if (component == "." || component == "..") {
+        return std::unexpected(fmt::format("path component `{}` is not allowed", component));
+    }
+    if (component.empty()) {
+        return std::unexpected(std::string("empty path component"));
+    }
+    for (const char c : component) {
+        if (is_forbidden_in_component(c)) {
+            return std::unexpected(
+                fmt::format("path component `{}` contains invalid character {}", component, show_character(c)));
+        }
+    }
+    if (component.back() == '.' || component.back() == ' ') {
+        return std::unexpected(fmt::format("path component `{}` ends with a space or a dot", component));
+    }
+    if (is_reserved_device_name(component)) {
+        return std::unexpected(fmt::format("path component `{}` is a reserved device name", component));
+    }
+    return {};
+}
+
+std::string duplicate_key(std::string_view path) {
+    std::string key(path);
+    for (char& c : key) {
+        if (c == '\\') {
+            c = '/';
+        }
+    }
+    return platform::to_lower_full(key);
+}
+
+}  // namespace
+
+bool is_known_asset(const Settings& settings, std::string_view url) {
+    return asset_under(settings.primary_base, url) || asset_under(settings.release_base, url);
+}
+
+std::string release_asset_url(const Settings& settings, std::string_view path) {
+    std::string url = settings.release_base;
+    for (const char c : path) {
+        if (is_separator(c)) {
+            url += "__";
+        } else {
+            url.push_back(c);
+        }
+    }
+    return url;
+}
+
+std::expected<void, std::string> check_entry_url(const Settings& settings, const FileEntry& entry) {
+    if (is_known_asset(settings, entry.url)) {
+        return {};
+    }
+    const std::string entry_name = fmt::format("manifest entry `{}`", entry.path);
+    return std::unexpected(
+        fmt::format("rejected {}: url `{}` is not an asset under a known download base", entry_name, entry.url));
+}
+
+std::expected<void, std::string> check_manifest_urls(const Settings& settings, const Manifest& manifest) {
+    for (const FileEntry& entry : manifest.files) {
+        if (auto checked = check_entry_url(settings, entry); !checked) {
+            return checked;
+        }
+    }
+    return {};
+}
+
+std::expected<std::filesystem::path, std::string> check_relative_path(std::string_view path) {
+    if (path.empty()) {
+        return std::unexpected(std::string("empty path"));
+    }
+    if (path.find('\0') != std::string_view::npos) {
+        return std::unexpected(std::string("path contains a NUL byte"));
+    }
+    std::filesystem::path relative;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = start;
+        while (end < path.size() && !is_separator(path[end])) {
+            ++end;
+        }
+        const std::string_view component = path.substr(start, end - start);
+        if (auto checked = check_component(component); !checked) {
+            return std::unexpected(std::move(checked.error()));
+        }
+        relative /= platform::path_from_utf8(component);
+        if (end == path.size()) {
+            return relative;
+        }
+        start = end + 1;
+    }
+}
+
+std::expected<void, std::string> check_entries(const Manifest& manifest) {
+    std::set<std::string> keys;
+    for (const FileEntry& entry : manifest.files) {
+        if (auto checked = check_relative_path(entry.path); !checked) {
+            return std::unexpected(fmt::format("rejected manifest entry `{}`: {}", entry.path, checked.error()));
+        }
+        if (!keys.insert(duplicate_key(entry.path)).second) {
+            return std::unexpected(fmt::format("manifest lists `{}` more than once", entry.path));
+        }
+    }
+    return {};
+}
+
+std::optional<std::filesystem::path> join_entry_path(const std::filesystem::path& folder,
+                                                     std::string_view entry_path) {
+    auto relative = check_relative_path(entry_path);
+    if (!relative) {
+        return std::nullopt;
+    }
+    return folder / *relative;
+}
+
+}  // namespace fenwix

@@ -1,0 +1,43 @@
+#include "manifest/file_digest.h"
+
+#include <cstddef>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/sha256.h"
+
+namespace fenwix {
+namespace {
+
+constexpr std::size_t BLOCK_SIZE = 65'536;
+
+}  // namespace
+
+std::expected<std::string, platform::OsError> sha256_file(const std::filesystem::path& path) {
+    auto file = platform::File::open_read(path);
+    if (!file) {
+        return std::unexpected(file.error());
+    }
+    platform::Sha256 digest;
+    std::vector<std::byte> block(BLOCK_SIZE);
+    for (;;) {
+        const auto got = file->read(block);
+        if (!got) {
+            return std::unexpected(got.error());
+        }
+        if (*got == 0) {
+            break;
+        }
+        digest.update(std::span(block).first(*got));
+    }
+    static constexpr char HEX[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(64);
+    for (const std::uint8_t byte : digest.finish()) {
+        text.push_back(HEX[byte >> 4]);
+        text.push_back(HEX[byte & 0x0F]);
+    }
+    return text;
+}
+
+}  // namespace fenwix

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+
+#include "platform/os_error.h"
+
+namespace fenwix {
+
+// The SHA-256 of a file's bytes as 64 lower-case hex digits, the form the
+// manifest writes every digest in.
+std::expected<std::string, platform::OsError> sha256_file(const std::filesystem::path& path);
+
+}  // namespace fenwix

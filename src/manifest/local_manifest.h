@@ -1,0 +1,33 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "platform/os_error.h"
+
+namespace fenwix {
+
+// What was installed: the release's version and, per entry path exactly as
+// the manifest wrote it, the entry's digest.
+struct LocalManifest {
+    std::string version;
+    std::map<std::string, std::string> files;
+};
+
+inline constexpr std::string_view LOCAL_MANIFEST_NAME = ".fenwix_manifest.json";
+
+// The file's exact text: two-space indentation, members in byte order, no
+// line break after the final brace.
+std::string local_manifest_text(const LocalManifest& manifest);
+
+// Writes LOCAL_MANIFEST_NAME in the folder so that a reader sees either the
+// previous file or the complete new one, never a part. On failure the staging
+// file is gone, the previous file is untouched, and the error is that of the
+// step that failed.
+std::expected<void, platform::OsError> save_local_manifest(const LocalManifest& manifest,
+                                                           const std::filesystem::path& folder);
+
+}  // namespace fenwix
