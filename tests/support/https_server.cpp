@@ -66,6 +66,9 @@ HttpsServer::HttpsServer(Certificate certificate) {
         answer(request.method, request.path, &response);
     };
     server_->Get(".*", handler);
+    // Headers and body go out in separate writes; without this, delayed ACKs
+    // add tens of milliseconds to every small response.
+    server_->set_tcp_nodelay(true);
     const int port = server_->bind_to_any_port("127.0.0.1");
     if (port <= 0) {
         throw std::runtime_error("the test server cannot bind to 127.0.0.1");

@@ -24,11 +24,26 @@ std::optional<std::string> read_whole_file(const char* path) {
     return std::move(out).str();
 }
 
-// libcurl's CAINFO replaces the system bundle instead of adding to it. The
-// extra anchors must widen trust, never narrow it, so the client gets one PEM
-// made of the bundle libcurl would have used followed by the extra file; the
-// system's certificate folder (CAPATH) stays in use as well.
-void trust_extra_anchors(CURL* handle, const std::string& extra_bundle) {
+// Trust is the system store plus, when the build names one, an extra PEM file;
+// libcurl's CA file option replaces the system bundle instead of adding to it.
+// Where the system keeps its anchors in a hashed certificate folder (CAPATH),
+// that folder alone carries the system store: OpenSSL then loads only the
+// issuers a handshake needs, instead of parsing the whole bundle for every
+// fresh client, which costs tens of milliseconds each time. The extra file
+// then takes the CA file's place. Without such a folder the client gets one
+// PEM made of the system bundle followed by the extra file.
+void set_trust_anchors(CURL* handle, const std::string& extra_bundle) {
+    char* system_folder = nullptr;
+    char* system_bundle = nullptr;
+    curl_easy_getinfo(handle, CURLINFO_CAPATH, &system_folder);
+    curl_easy_getinfo(handle, CURLINFO_CAINFO, &system_bundle);
+    if (system_folder != nullptr) {
+        curl_easy_setopt(handle, CURLOPT_CAINFO, extra_bundle.empty() ? nullptr : extra_bundle.c_str());
+        return;
+    }
+    if (extra_bundle.empty()) {
+        return;
+    }
     const auto extra = read_whole_file(extra_bundle.c_str());
     if (!extra) {
         // Let the transfer fail with libcurl's own words about the file.
@@ -36,8 +51,7 @@ void trust_extra_anchors(CURL* handle, const std::string& extra_bundle) {
         return;
     }
     std::string pem;
-    char* system_bundle = nullptr;
-    if (curl_easy_getinfo(handle, CURLINFO_CAINFO, &system_bundle) == CURLE_OK && system_bundle != nullptr) {
+    if (system_bundle != nullptr) {
         pem = read_whole_file(system_bundle).value_or("");
         pem += '\n';
     }
@@ -86,9 +100,7 @@ NetClient new_net_client(const Settings& settings, const NetOptions& options) {
     curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!settings.ca_bundle.empty()) {
-        trust_extra_anchors(handle, settings.ca_bundle);
-    }
+    set_trust_anchors(handle, settings.ca_bundle);
     curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, RECEIVE_BUFFER_BYTES);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stall_limit.count()));
