@@ -12,7 +12,7 @@ FENWIX_BUILD_PACKAGES=(
 )
 # Real peers and tools the tests and the demo drive.
 FENWIX_TEST_PACKAGES=(
-  xvfb xauth xdotool imagemagick tinyproxy nginx liblnk-utils
+  xvfb xauth xdotool imagemagick tinyproxy nginx liblnk-utils curl
 )
 
 fenwix_ensure_packages() {

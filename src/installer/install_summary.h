@@ -9,7 +9,7 @@
 
 #include <optional>
 
-#include "installer/install_plan.h"
+#include "installer/network.h"
 #include "installer/installer_window.h"
 
 namespace fenwix {

@@ -1,37 +1,54 @@
 #pragma once
 
+// What the install pipeline needs from the network, without naming the HTTPS
+// client: the pipeline is built and tested against this interface, and the
+// libcurl implementation lives in installer/net/.
+
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
-#include "installer/install_plan.h"
 #include "manifest/manifest.h"
 
 namespace fenwix {
 
-// Called after every chunk written: bytes of this attempt so far, and the
-// total the response declared (0 when it declared none).
-using DownloadProgressCallback = std::function<void(std::uint64_t bytes_so_far, std::uint64_t content_length)>;
+// The manifest of this run together with the size of every file.
+struct InstallPlan {
+    std::string version;
+    std::string updater_hash;
+    std::vector<FileEntry> files;
+    // Each entry's path exactly as written, in byte order, to its size in
+    // bytes; 0 when no source told the size.
+    std::map<std::string, std::uint64_t> sizes;
 
-// The network as the installation uses it; the HTTPS implementation lives in
-// its own unit, so the pipeline builds and runs without it.
+    bool operator==(const InstallPlan&) const = default;
+};
+
+// Bytes written so far by the current attempt, and the total that the current
+// response declared (0 when it declared none). The count starts again at 0
+// when a later source takes over.
+using DownloadProgressCallback = std::function<void(std::uint64_t written, std::uint64_t total)>;
+
 class Network {
 public:
     virtual ~Network() = default;
 
-    // The cached plan, or a fresh one built from the manifest sources.
+    // The cached plan when there is one, otherwise a fresh one.
     virtual std::expected<InstallPlan, std::string> fetch_install_plan() = 0;
 
-    // The entry's ordered download URLs.
-    virtual std::vector<std::string> download_sources(const FileEntry& entry) = 0;
-
-    // Downloads into `destination` from the first source that delivers.
+    // Tries each url in order until one delivers the whole body into
+    // `destination`; a failed attempt leaves no file behind.
     virtual std::expected<void, std::string> download_file(const std::vector<std::string>& urls,
                                                            const std::filesystem::path& destination,
                                                            const DownloadProgressCallback& progress) = 0;
+
+    // The entry's own url, then its release-asset url, each only when it is a
+    // known asset.
+    virtual std::vector<std::string> download_sources(const FileEntry& entry) = 0;
 };
 
 }  // namespace fenwix

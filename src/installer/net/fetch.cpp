@@ -1,0 +1,321 @@
+#include "installer/net/fetch.h"
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <utility>
+
+#include "installer/product.h"
+#include "manifest/entry_rules.h"
+#include "platform/files.h"
+#include "platform/log.h"
+#include "platform/path_text.h"
+#include "platform/text_encoding.h"
+
+namespace fenwix::net {
+
+namespace {
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        return lower(x) == lower(y);
+    });
+}
+
+std::string_view trim_header_space(std::string_view text) {
+    const auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// One request on one client. libcurl shows the headers of every response on
+// the way, redirects included; this tells the final response's headers apart,
+// because a failure before them means no response arrived, and a failure
+// after them is a failure to read the body.
+class Exchange {
+public:
+    // Called once the final response's headers are in; false ends the transfer.
+    std::function<bool()> on_headers = [] { return true; };
+    // Called with each piece of the body; false ends the transfer.
+    std::function<bool(std::string_view)> on_body = [](std::string_view) { return true; };
+
+    CURLcode run(NetClient& client, const std::string& url, bool head_only) {
+        handle_ = client.handle();
+        curl_easy_setopt(handle_, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(handle_, CURLOPT_NOBODY, head_only ? 1L : 0L);
+        curl_easy_setopt(handle_, CURLOPT_HEADERFUNCTION, &Exchange::header_line);
+        curl_easy_setopt(handle_, CURLOPT_HEADERDATA, this);
+        curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &Exchange::body_piece);
+        curl_easy_setopt(handle_, CURLOPT_WRITEDATA, this);
+        return client.perform();
+    }
+
+    bool response_arrived() const { return headers_complete_; }
+    // The raw "content-length" value of the final response, if it had one.
+    const std::optional<std::string>& content_length() const { return content_length_; }
+
+    // The body length the final response declares, 0 when none.
+    std::uint64_t declared_length() const {
+        curl_off_t length = -1;
+        curl_easy_getinfo(handle_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        return length > 0 ? static_cast<std::uint64_t>(length) : 0;
+    }
+
+private:
+    static std::size_t header_line(char* data, std::size_t size, std::size_t count, void* self_pointer) {
+        auto& self = *static_cast<Exchange*>(self_pointer);
+        const std::size_t length = size * count;
+        const std::string_view line(data, length);
+        if (line.starts_with("HTTP/")) {
+            self.location_ = false;
+            self.content_length_.reset();
+            return length;
+        }
+        if (trim_header_space(line).empty()) {
+            long status = 0;
+            curl_easy_getinfo(self.handle_, CURLINFO_RESPONSE_CODE, &status);
+            const bool followed = status >= 300 && status < 400 && self.location_;
+            if (status >= 200 && status < 400 && !followed) {
+                self.headers_complete_ = true;
+                if (!self.on_headers()) {
+                    return 0;
+                }
+            }
+            return length;
+        }
+        const auto colon = line.find(':');
+        if (colon != std::string_view::npos) {
+            const auto name = line.substr(0, colon);
+            const auto value = trim_header_space(line.substr(colon + 1));
+            if (equals_ignoring_ascii_case(name, "location")) {
+                self.location_ = true;
+            } else if (equals_ignoring_ascii_case(name, "content-length") && !self.content_length_) {
+                self.content_length_ = std::string(value);
+            }
+        }
+        return length;
+    }
+
+    static std::size_t body_piece(char* data, std::size_t size, std::size_t count, void* self_pointer) {
+        auto& self = *static_cast<Exchange*>(self_pointer);
+        const std::size_t length = size * count;
+        if (!self.headers_complete_) {
+            self.headers_complete_ = true;
+            if (!self.on_headers()) {
+                return 0;
+            }
+        }
+        return self.on_body(std::string_view(data, length)) ? length : 0;
+    }
+
+    CURL* handle_ = nullptr;
+    bool headers_complete_ = false;
+    bool location_ = false;
+    std::optional<std::string> content_length_;
+};
+
+std::expected<Manifest, std::string> fetch_manifest_from(const Settings& settings, const std::string& url,
+                                                         const NetOptions& options) {
+    auto client = new_net_client(settings, options);
+    std::string body;
+    std::optional<std::string> body_error;
+    Exchange exchange;
+    exchange.on_body = [&](std::string_view piece) {
+        if (piece.size() > MANIFEST_MAX_BYTES - body.size()) {
+            body_error = fmt::format("response body is larger than {} bytes", MANIFEST_MAX_BYTES);
+            return false;
+        }
+        body.append(piece);
+        return true;
+    };
+    const CURLcode code = exchange.run(client, url, false);
+    if (code != CURLE_OK && !exchange.response_arrived()) {
+        return std::unexpected("request failed: " + client.describe(code));
+    }
+    if (code != CURLE_OK) {
+        return std::unexpected("failed to read body: " + body_error.value_or(client.describe(code)));
+    }
+    if (!platform::is_valid_utf8(body)) {
+        return std::unexpected(std::string("failed to read body: response body is not valid UTF-8"));
+    }
+    auto manifest = parse_manifest(body);
+    if (!manifest) {
+        return std::unexpected("invalid manifest JSON: " + manifest.error());
+    }
+    if (auto urls_ok = check_manifest_urls(settings, *manifest); !urls_ok) {
+        return std::unexpected(urls_ok.error());
+    }
+    return std::move(*manifest);
+}
+
+std::expected<void, std::string> download_attempt(const Settings& settings, const std::string& url,
+                                                  const std::filesystem::path& destination,
+                                                  const DownloadProgressCallback& progress, const NetOptions& options) {
+    auto client = new_net_client(settings, options);
+    platform::File file;
+    std::optional<std::string> local_error;
+    std::uint64_t total = 0;
+    std::uint64_t written = 0;
+    Exchange exchange;
+    exchange.on_headers = [&] {
+        total = exchange.declared_length();
+        log::debug(MODULE_NET, "GET {} -> {} byte(s)", url, total);
+        auto created = platform::File::create_truncate(destination);
+        if (!created) {
+            local_error = fmt::format("failed to create {}: {}", platform::display_text(destination),
+                                      created.error().text());
+            return false;
+        }
+        file = std::move(*created);
+        return true;
+    };
+    exchange.on_body = [&](std::string_view piece) {
+        if (auto done = file.write_all(piece); !done) {
+            local_error = fmt::format("failed to write {}: {}", platform::display_text(destination),
+                                      done.error().text());
+            return false;
+        }
+        written += piece.size();
+        if (progress) {
+            progress(written, total);
+        }
+        return true;
+    };
+    const CURLcode code = exchange.run(client, url, false);
+    if (local_error) {
+        return std::unexpected(*local_error);
+    }
+    if (code != CURLE_OK && !exchange.response_arrived()) {
+        return std::unexpected(fmt::format("download request failed for {}: {}", url, client.describe(code)));
+    }
+    if (code != CURLE_OK) {
+        return std::unexpected(fmt::format("failed to read download for {}: {}", url, client.describe(code)));
+    }
+    if (!exchange.response_arrived() && !exchange.on_headers()) {
+        return std::unexpected(*local_error);
+    }
+    file.close();
+    return {};
+}
+
+std::optional<std::uint64_t> probe_one(const Settings& settings, const std::string& url, const NetOptions& options) {
+    {
+        auto client = new_net_client(settings, options);
+        Exchange head;
+        if (head.run(client, url, true) != CURLE_OK) {
+            return std::nullopt;
+        }
+        if (const auto length = head.declared_length(); length > 0) {
+            return length;
+        }
+    }
+    auto client = new_net_client(settings, options);
+    Exchange get;
+    // Only the headers matter: stop before the body.
+    get.on_headers = [] { return false; };
+    get.run(client, url, false);
+    if (!get.response_arrived() || !get.content_length()) {
+        return std::nullopt;
+    }
+    return parse_content_length(*get.content_length());
+}
+
+}  // namespace
+
+std::vector<std::string> manifest_sources(const Settings& settings) {
+    const auto source = [](const std::string& base, std::string_view name) {
+        return base.empty() ? std::string() : base + std::string(name);
+    };
+    return {source(settings.primary_base, "windows/manifest.json"),
+            source(settings.release_base, "windows__manifest.json")};
+}
+
+std::expected<Manifest, std::string> fetch_manifest(const Settings& settings, const NetOptions& options) {
+    std::string last_error = "no manifest sources configured";
+    for (const auto& url : manifest_sources(settings)) {
+        if (url.empty()) {
+            continue;
+        }
+        log::info(MODULE_NET, "Fetching manifest from {}", url);
+        auto manifest = fetch_manifest_from(settings, url, options);
+        if (manifest) {
+            log::info(MODULE_NET, "Manifest {} fetched from {}", manifest->version, url);
+            return manifest;
+        }
+        log::warn(MODULE_NET, "Manifest source {} failed: {}", url, manifest.error());
+        last_error = std::move(manifest.error());
+    }
+    return std::unexpected(fmt::format("all manifest sources failed (last error: {})", last_error));
+}
+
+std::vector<std::string> download_sources(const Settings& settings, const FileEntry& entry) {
+    std::vector<std::string> urls;
+    if (is_known_asset(settings, entry.url)) {
+        urls.push_back(entry.url);
+    }
+    auto release = release_asset_url(settings, entry.path);
+    if (is_known_asset(settings, release) && std::ranges::find(urls, release) == urls.end()) {
+        urls.push_back(std::move(release));
+    }
+    return urls;
+}
+
+std::expected<void, std::string> download_file(const Settings& settings, const std::vector<std::string>& urls,
+                                               const std::filesystem::path& destination,
+                                               const DownloadProgressCallback& progress, const NetOptions& options) {
+    std::string last_error = "no download sources available";
+    for (const auto& url : urls) {
+        auto attempt = download_attempt(settings, url, destination, progress, options);
+        if (attempt) {
+            return {};
+        }
+        log::warn(MODULE_NET, "Download source {} failed: {}", url, attempt.error());
+        // A partly written file must never look like a download.
+        (void)platform::remove_file(destination);
+        last_error = std::move(attempt.error());
+    }
+    return std::unexpected(fmt::format("all download sources failed (last error: {})", last_error));
+}
+
+std::optional<std::uint64_t> probe_size(const Settings& settings, const std::vector<std::string>& urls,
+                                        const NetOptions& options) {
+    for (const auto& url : urls) {
+        log::debug(MODULE_NET, "HEAD {}", url);
+        if (auto size = probe_one(settings, url, options)) {
+            return size;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint64_t> parse_content_length(std::string_view value) {
+    if (!std::ranges::all_of(value, [](char c) { return c == '\t' || (c >= ' ' && c <= '~'); })) {
+        return std::nullopt;
+    }
+    if (const auto slash = value.rfind('/'); slash != std::string_view::npos) {
+        value.remove_prefix(slash + 1);
+    }
+    if (value.starts_with('+')) {
+        value.remove_prefix(1);
+    }
+    if (value.empty()) {
+        return std::nullopt;
+    }
+    std::uint64_t number = 0;
+    constexpr auto max = std::numeric_limits<std::uint64_t>::max();
+    for (const char c : value) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (number > (max - digit) / 10) {
+            return std::nullopt;
+        }
+        number = number * 10 + digit;
+    }
+    return number;
+}
+
+}  // namespace fenwix::net

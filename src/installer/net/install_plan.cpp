@@ -1,0 +1,55 @@
+#include "installer/net/install_plan.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "installer/net/fetch.h"
+#include "manifest/entry_rules.h"
+
+namespace fenwix::net {
+
+std::optional<InstallPlan> InstallPlanCache::load() const {
+    std::lock_guard lock(mutex_);
+    return plan_;
+}
+
+void InstallPlanCache::store(const InstallPlan& plan) {
+    std::lock_guard lock(mutex_);
+    plan_ = plan;
+}
+
+InstallPlanCache& InstallPlanCache::process_wide() {
+    static InstallPlanCache cache;
+    return cache;
+}
+
+std::expected<InstallPlan, std::string> fetch_install_plan(const Settings& settings, InstallPlanCache& cache,
+                                                           const NetOptions& options) {
+    if (auto cached = cache.load()) {
+        return std::move(*cached);
+    }
+    auto manifest = fetch_manifest(settings, options);
+    if (!manifest) {
+        return std::unexpected(std::move(manifest.error()));
+    }
+    if (auto entries_ok = check_entries(*manifest); !entries_ok) {
+        return std::unexpected(std::move(entries_ok.error()));
+    }
+    std::vector<std::pair<std::string, std::uint64_t>> sizes;
+    sizes.reserve(manifest->files.size());
+    for (const auto& entry : manifest->files) {
+        const auto size = probe_size(settings, download_sources(settings, entry), options);
+        sizes.emplace_back(entry.path, size.value_or(0));
+    }
+    std::ranges::stable_sort(sizes, {}, &std::pair<std::string, std::uint64_t>::first);
+
+    InstallPlan plan{std::move(manifest->version), std::move(manifest->updater_hash), std::move(manifest->files), {}};
+    for (auto& [path, size] : sizes) {
+        plan.sizes.insert_or_assign(std::move(path), size);
+    }
+    cache.store(plan);
+    return plan;
+}
+
+}  // namespace fenwix::net

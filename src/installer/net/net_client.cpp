@@ -1,0 +1,116 @@
+#include "installer/net/net_client.h"
+
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "installer/net/tls_session_cache.h"
+
+namespace fenwix::net {
+
+namespace {
+
+constexpr long MAX_REDIRECTS = 10;
+constexpr long RECEIVE_BUFFER_BYTES = 65'536;
+
+std::optional<std::string> read_whole_file(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::ostringstream out;
+    out << in.rdbuf();
+    return std::move(out).str();
+}
+
+// Trust is the system store plus, when the build names one, an extra PEM file;
+// libcurl's CA file option replaces the system bundle instead of adding to it.
+// Where the system keeps its anchors in a hashed certificate folder (CAPATH),
+// that folder alone carries the system store: OpenSSL then loads only the
+// issuers a handshake needs, instead of parsing the whole bundle for every
+// fresh client, which costs tens of milliseconds each time. The extra file
+// then takes the CA file's place. Without such a folder the client gets one
+// PEM made of the system bundle followed by the extra file.
+void set_trust_anchors(CURL* handle, const std::string& extra_bundle) {
+    char* system_folder = nullptr;
+    char* system_bundle = nullptr;
+    curl_easy_getinfo(handle, CURLINFO_CAPATH, &system_folder);
+    curl_easy_getinfo(handle, CURLINFO_CAINFO, &system_bundle);
+    if (system_folder != nullptr) {
+        curl_easy_setopt(handle, CURLOPT_CAINFO, extra_bundle.empty() ? nullptr : extra_bundle.c_str());
+        return;
+    }
+    if (extra_bundle.empty()) {
+        return;
+    }
+    const auto extra = read_whole_file(extra_bundle.c_str());
+    if (!extra) {
+        // Let the transfer fail with libcurl's own words about the file.
+        curl_easy_setopt(handle, CURLOPT_CAINFO, extra_bundle.c_str());
+        return;
+    }
+    std::string pem;
+    if (system_bundle != nullptr) {
+        pem = read_whole_file(system_bundle).value_or("");
+        pem += '\n';
+    }
+    pem += *extra;
+    curl_blob blob{pem.data(), pem.size(), CURL_BLOB_COPY};
+    curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
+}
+
+}  // namespace
+
+void ensure_curl_initialised() {
+    static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
+    (void)initialised;
+}
+
+CURLcode NetClient::perform() {
+    error_buffer_[0] = '\0';
+    return curl_easy_perform(handle_.get());
+}
+
+std::string NetClient::describe(CURLcode code) const {
+    if (error_buffer_[0] != '\0') {
+        return error_buffer_.get();
+    }
+    return curl_easy_strerror(code);
+}
+
+NetClient new_net_client(const Settings& settings, const NetOptions& options) {
+    ensure_curl_initialised();
+    NetClient client;
+    client.handle_.reset(curl_easy_init());
+    client.error_buffer_ = std::make_unique<char[]>(CURL_ERROR_SIZE);
+    client.error_buffer_[0] = '\0';
+    CURL* handle = client.handle_.get();
+
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, client.error_buffer_.get());
+    // Worker threads: no signals for name resolution time-outs.
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
+    // A redirect must not turn a verified transfer into a plain one.
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
+    // A proxy's answer to CONNECT is not the server's response.
+    curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    set_trust_anchors(handle, settings.ca_bundle);
+    curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, RECEIVE_BUFFER_BYTES);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stall_limit.count()));
+    if (options.tls_sessions != nullptr) {
+        curl_easy_setopt(handle, CURLOPT_SHARE, options.tls_sessions->share());
+    }
+    // Proxies: no CURLOPT_PROXY is set, so libcurl reads https_proxy,
+    // HTTPS_PROXY, all_proxy, ALL_PROXY and no_proxy, NO_PROXY itself for
+    // every request (README, "Network").
+    return client;
+}
+
+}  // namespace fenwix::net
