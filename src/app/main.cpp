@@ -1,7 +1,12 @@
+#include "installer/install_pipeline.h"
+#include "installer/launch.h"
 #include "installer/logfile.h"
+#include "installer/net/curl_network.h"
 #include "installer/startup.h"
+#include "platform/process_end.h"
 #include "platform/process_info.h"
 #include "platform/system_info.h"
+#include "platform/volumes.h"
 #include "ui/qt_toolkit.h"
 
 // The command line is ignored: the installer's settings are built in.
@@ -10,6 +15,24 @@ int main() {
     fenwix::init_log_file(executable);
     fenwix::write_log_header(executable, fenwix::platform::system_info());
 
+    // Workers are detached and may still run when the wizard ends, so what they
+    // use lives until the process ends, and the process ends without running
+    // destructors under them.
+    static fenwix::net::CurlNetwork network(fenwix::built_in_settings());
+    static const fenwix::InstallServices install_services = fenwix::default_install_services(network);
+
+    fenwix::WizardServices services;
+    services.network = &network;
+    services.volumes = [] {
+        auto volumes = fenwix::platform::mounted_volumes();
+        return volumes ? *volumes : std::vector<fenwix::platform::Volume>{};
+    };
+    services.run_install = [](const fenwix::InstallRequest& request, fenwix::InstallReporter& reporter) {
+        return fenwix::run_install(request, reporter, install_services);
+    };
+    services.launch = &fenwix::launch_installed_program;
+
     fenwix::ui::QtToolkit toolkit;
-    return fenwix::run_wizard(toolkit);
+    const int code = fenwix::run_wizard(toolkit, std::move(services));
+    fenwix::platform::exit_immediately(code);
 }

@@ -17,7 +17,16 @@ namespace fenwix {
 InstallServices default_install_services(Network& network) {
     InstallServices services;
     services.network = &network;
-    services.is_app_running = [] { return is_app_running(platform::running_executables()); };
+    services.is_app_running = [] {
+        // A process list that cannot be taken at all hides nothing: no process matches.
+        std::vector<std::optional<std::filesystem::path>> executables;
+        if (auto processes = platform::running_processes()) {
+            for (const auto& process : *processes) {
+                executables.push_back(process.executable);
+            }
+        }
+        return is_app_running(executables);
+    };
     services.write_uninstall_entry = &write_uninstall_entry;
     services.register_url_protocol = &integration::register_url_protocol;
     services.create_desktop_shortcut = [](const std::filesystem::path& target) {

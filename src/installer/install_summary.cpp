@@ -118,10 +118,10 @@ void apply_install_plan(InstallerWindow& window, const std::expected<InstallPlan
     window.set_required_space(format_size(total));
 }
 
-std::optional<MountedVolume> volume_of(const std::filesystem::path& folder, const std::vector<MountedVolume>& volumes) {
-    std::optional<MountedVolume> chosen;
+std::optional<platform::Volume> volume_of(const std::filesystem::path& folder, const std::vector<platform::Volume>& volumes) {
+    std::optional<platform::Volume> chosen;
     std::size_t chosen_length = 0;
-    for (const MountedVolume& volume : volumes) {
+    for (const platform::Volume& volume : volumes) {
         if (!is_component_prefix(volume.mount_point, folder)) {
             continue;
         }
@@ -134,7 +134,7 @@ std::optional<MountedVolume> volume_of(const std::filesystem::path& folder, cons
     return chosen;
 }
 
-void refresh_available_space(InstallerWindow& window, const std::vector<MountedVolume>& volumes) {
+void refresh_available_space(InstallerWindow& window, const std::vector<platform::Volume>& volumes) {
     const std::filesystem::path folder = platform::path_from_utf8(window.install_path());
     const auto volume = folder.is_absolute() ? volume_of(folder, volumes) : std::nullopt;
     window.set_available_space(volume ? format_size(volume->free_bytes) : "Unknown");

@@ -11,6 +11,7 @@
 
 #include "installer/network.h"
 #include "installer/installer_window.h"
+#include "platform/volumes.h"
 
 namespace fenwix {
 
@@ -24,17 +25,11 @@ std::string format_size(std::uint64_t bytes);
 // The prefetched plan, or why there is none, into the Preview page's figures.
 void apply_install_plan(InstallerWindow& window, const std::expected<InstallPlan, std::string>& plan);
 
-// A mounted volume and its free bytes (all of them, not the caller's quota).
-struct MountedVolume {
-    std::filesystem::path mount_point;
-    std::uint64_t free_bytes = 0;
-};
-
 // The volume that holds `folder`: the longest mount point that is a prefix of it,
 // component by component (a drive letter in any case); the later one on a tie.
-std::optional<MountedVolume> volume_of(const std::filesystem::path& folder, const std::vector<MountedVolume>& volumes);
+std::optional<platform::Volume> volume_of(const std::filesystem::path& folder, const std::vector<platform::Volume>& volumes);
 
 // available-space for the folder in install-path.
-void refresh_available_space(InstallerWindow& window, const std::vector<MountedVolume>& volumes);
+void refresh_available_space(InstallerWindow& window, const std::vector<platform::Volume>& volumes);
 
 }  // namespace fenwix

@@ -67,7 +67,7 @@ WizardController::WizardController(UiToolkit& toolkit, WizardServices services)
 }
 
 void WizardController::refresh_available_space(InstallerWindow& window) {
-    fenwix::refresh_available_space(window, services_.volumes ? services_.volumes() : std::vector<MountedVolume>{});
+    fenwix::refresh_available_space(window, services_.volumes ? services_.volumes() : std::vector<platform::Volume>{});
 }
 
 void WizardController::install_log_lines(InstallerWindow& window) {

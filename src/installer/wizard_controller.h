@@ -29,7 +29,7 @@ std::string ensure_product_folder(std::string_view folder);
 // the program's entry; tests pass their own.
 struct WizardServices {
     Network* network = nullptr;
-    std::function<std::vector<MountedVolume>()> volumes;
+    std::function<std::vector<platform::Volume>()> volumes;
     std::function<InstallOutcome(const InstallRequest&, InstallReporter&)> run_install;
     // Starts the installed program from the finish page; logs what happens.
     std::function<void(std::string_view install_path)> launch;

@@ -174,7 +174,8 @@ std::expected<void, std::string> ShellLink::write(const std::filesystem::path& l
     if (!bytes) {
         return std::unexpected(bytes.error());
     }
-    const std::filesystem::path staging(link.native() + ".staging");
+    std::filesystem::path staging = link;
+    staging += ".staging";
     const auto written = [&]() -> std::expected<void, platform::OsError> {
         auto out = platform::File::create_truncate(staging);
         if (!out) {

@@ -76,7 +76,7 @@ TEST(ApplyInstallPlan, AFailedFetchShowsUnknownAndKeepsTheRows) {
 }
 
 TEST(AvailableSpace, TakesTheLongestMountPointThatHoldsTheFolder) {
-    const std::vector<MountedVolume> volumes{
+    const std::vector<platform::Volume> volumes{
         {"/", 1000}, {"/home", 2000}, {"/home/u/mnt/", 3000}, {"/home/u/mntx", 4000}, {"/home", 5000}};
     struct Case {
         const char* folder;

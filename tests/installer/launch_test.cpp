@@ -45,22 +45,33 @@ TEST(Launch, StartedProgramRunsInItsFolderWithoutArguments) {
 
 TEST(Launch, ProgramThatCannotStartFailsAtOnce) {
     test::TempDir dir;
-    const fs::path not_executable = dir / "plain.exe";
-    test::write_file(not_executable, "#!/bin/sh\n");
-    fs::permissions(not_executable, fs::perms::owner_read | fs::perms::owner_write);
+    const fs::path folder = dir / "folder.exe";
+    fs::create_directory(folder);
     const fs::path no_interpreter = dir / "windows.exe";
     test::write_file(no_interpreter, std::string("MZ\x90\0", 4));
     fs::permissions(no_interpreter, fs::perms::owner_all);
 
     const std::vector<std::pair<fs::path, std::string>> cases = {
         {dir / "Fenwix.exe", "No such file or directory (os error 2)"},
-        {not_executable, "Permission denied (os error 13)"},
+        {folder, "Permission denied (os error 13)"},
         {no_interpreter, "Exec format error (os error 8)"},
     };
     for (const auto& [program, cause] : cases) {
         EXPECT_EQ(launch_elevated(program),
                   (std::expected<void, std::string>(std::unexpect, "could not start " + program.string() + ": " + cause)));
     }
+}
+
+TEST(Launch, ADownloadedProgramWithoutExecutePermissionStartsAsOnWindows) {
+    test::TempDir dir;
+    const fs::path program = dir / "Fenwix.exe";
+    test::write_file(program, "#!/bin/sh\necho started > started.txt\n");
+    fs::permissions(program, fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(launch_elevated(program));
+    for (int i = 0; i < 250 && !fs::exists(dir / "started.txt"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(test::read_file(dir / "started.txt"), "started\n");
 }
 
 TEST(Launch, MissingInstalledProgramIsLoggedAsError) {

@@ -30,7 +30,7 @@ WizardServices services() {
     static NoNetwork network;
     WizardServices services;
     services.network = &network;
-    services.volumes = [] { return std::vector<MountedVolume>{{"/", 2048}}; };
+    services.volumes = [] { return std::vector<platform::Volume>{{"/", 2048}}; };
     services.start_worker = [](std::function<void()> job) { job(); };
     return services;
 }

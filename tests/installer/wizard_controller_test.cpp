@@ -40,7 +40,7 @@ protected:
     WizardServices services() {
         WizardServices services;
         services.network = &network_;
-        services.volumes = [] { return std::vector<MountedVolume>{{"/", 1024}}; };
+        services.volumes = [] { return std::vector<platform::Volume>{{"/", 1024}}; };
         services.run_install = [this](const InstallRequest& request, InstallReporter& reporter) {
             requests_.push_back(request);
             reporter.report_status("Preparing installation...");

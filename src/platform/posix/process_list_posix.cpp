@@ -1,27 +1,36 @@
-#include <cctype>
+#include <dirent.h>
+
+#include <cerrno>
+#include <string>
 #include <system_error>
 
 #include "platform/process_list.h"
 
 namespace fenwix::platform {
 
-std::vector<std::optional<std::filesystem::path>> running_executables() {
-    std::vector<std::optional<std::filesystem::path>> executables;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name.front()))) {
+std::expected<std::vector<RunningProcess>, OsError> running_processes() {
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr) {
+        return std::unexpected(last_os_error());
+    }
+    std::vector<RunningProcess> processes;
+    while (const dirent* entry = ::readdir(proc)) {
+        const std::string name = entry->d_name;
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) {
             continue;
         }
-        std::error_code link_error;
-        auto target = std::filesystem::read_symlink(entry.path() / "exe", link_error);
-        if (link_error || target.empty()) {
-            executables.emplace_back(std::nullopt);
-        } else {
-            executables.emplace_back(std::move(target));
+        RunningProcess process{std::stoul(name), std::nullopt};
+        // Another user's process refuses the link, a kernel thread or a zombie
+        // has none: such processes have no path, as on Windows.
+        std::error_code ec;
+        auto path = std::filesystem::read_symlink("/proc/" + name + "/exe", ec);
+        if (!ec && !path.empty()) {
+            process.executable = std::move(path);
         }
+        processes.push_back(std::move(process));
     }
-    return executables;
+    ::closedir(proc);
+    return processes;
 }
 
 }  // namespace fenwix::platform

@@ -5,6 +5,7 @@
 // exec through a close-on-exec pipe, which a successful exec closes unread.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +42,13 @@ struct Report {
 std::expected<void, std::string> shell_launch_elevated(const std::filesystem::path& program,
                                                        const std::optional<std::filesystem::path>& working_folder) {
     const std::string program_text = display_text(program);
+    // Windows runs any program file the user can read; files the installer
+    // downloads carry no execute permission on the host, so the owner's execute
+    // bit is added for the one file the user asked to start, where allowed.
+    if (struct stat info {}; ::stat(program.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+                             (info.st_mode & S_IXUSR) == 0 && info.st_uid == ::geteuid()) {
+        (void)::chmod(program.c_str(), (info.st_mode & 07777) | S_IXUSR);
+    }
     // Everything the children need is prepared before forking.
     const std::string program_path = program.native();
     const std::string folder = working_folder ? working_folder->native() : std::string();

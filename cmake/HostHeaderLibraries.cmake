@@ -1,0 +1,18 @@
+# A cross build finds no fmt for its target. Debian's fmt headers are plain
+# portable C++ and work header-only, but the host's /usr/include must not be on
+# the cross compiler's include path (its C library headers would shadow
+# MinGW's), so the fmt folder alone is copied into the build tree.
+set(FENWIX_HOST_INCLUDE_DIR "/usr/include" CACHE PATH "Where the host's fmt headers are (cross builds only)")
+
+function(fenwix_header_only_fmt)
+  set(source "${FENWIX_HOST_INCLUDE_DIR}/fmt")
+  if(NOT EXISTS "${source}/format.h")
+    message(FATAL_ERROR "fmt headers not found in ${source}: install libfmt-dev")
+  endif()
+  set(copy "${CMAKE_BINARY_DIR}/host-headers")
+  file(COPY "${source}" DESTINATION "${copy}")
+  add_library(fenwix_fmt_header_only INTERFACE)
+  target_include_directories(fenwix_fmt_header_only SYSTEM INTERFACE "${copy}")
+  target_compile_definitions(fenwix_fmt_header_only INTERFACE FMT_HEADER_ONLY)
+  add_library(fmt::fmt ALIAS fenwix_fmt_header_only)
+endfunction()

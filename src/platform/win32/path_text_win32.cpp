@@ -1,0 +1,37 @@
+#include <algorithm>
+
+#include "platform/path_text.h"
+#include "platform/text_encoding.h"
+#include "platform/win32/wide_text.h"
+
+namespace fenwix::platform {
+namespace {
+
+// Windows names are UTF-16 units that need not pair up.
+bool has_unpaired_surrogate(std::wstring_view units) {
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const wchar_t unit = units[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF) {
+            ++i;
+        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string display_text(const std::filesystem::path& path) { return win32::to_utf8(path.native()); }
+
+std::optional<std::string> exact_text(const std::filesystem::path& path) {
+    if (has_unpaired_surrogate(path.native())) {
+        return std::nullopt;
+    }
+    return win32::to_utf8(path.native());
+}
+
+std::filesystem::path path_from_utf8(std::string_view text) { return std::filesystem::path(win32::to_wide(text)); }
+
+}  // namespace fenwix::platform

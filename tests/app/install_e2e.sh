@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# The real installer in a real X server against a real HTTPS download host
+# (nginx on 127.0.0.1 with a throw-away CA), driven with xdotool at the
+# positions the layout fixes.
+# Usage: install_e2e.sh PROGRAM MAKE_RELEASE PORT CA_FOLDER
+set -u
+program=$1 make_release=$2 port=$3 ca=$4
+tools="$(cd "$(dirname "$0")/../../tools/demo" && pwd)"
+if [ -z "${DISPLAY:-}" ] || ! command -v xdotool >/dev/null || ! command -v nginx >/dev/null; then
+  echo "SKIPPED: needs an X display, xdotool and nginx"
+  exit 77
+fi
+work=$(mktemp -d)
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  "$tools/serve.sh" stop "$work/server" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  [ -n "${run:-}" ] && [ -e "$run/FenwixSetup.log" ] && cat "$run/FenwixSetup.log"
+  exit 1
+}
+
+"$tools/make_ca.sh" "$ca" || fail "no CA"
+"$tools/sample_release.sh" "$work/release"
+primary="https://127.0.0.1:$port/files/app/"
+release="https://127.0.0.1:$port/fenwix/fenwix-releases/releases/latest/download/"
+"$make_release" 1.2.3 "$primary" "$release" "$work/release" "$work/server/www" >/dev/null || fail "no release"
+"$tools/serve.sh" start "$work/server" "$port" "$ca" || fail "nginx did not start: $(cat "$work/server/error.log" 2>/dev/null)"
+
+# Each run: a fresh home, a fresh copy of the program (its log goes beside it).
+new_run() {
+  run="$work/run$1"
+  mkdir -p "$run/home" "$run/shots"
+  cp "$program" "$run/FenwixSetup"
+  export HOME="$run/home"
+  unset XDG_DATA_HOME XDG_CONFIG_HOME
+  folder="$HOME/.local/share/Fenwix"
+}
+start() {
+  "$run/FenwixSetup" & pid=$!
+  wid=
+  for _ in $(seq 150); do
+    wid=$(xdotool search --onlyvisible --name '^Fenwix Installer$' 2>/dev/null | head -n1) && [ -n "$wid" ] && break
+    sleep 0.1
+  done
+  [ -n "$wid" ] || fail "no visible window titled 'Fenwix Installer'"
+  sleep 0.3
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+}
+click() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1; sleep 0.4; }
+next() { click $((850 - 24 - 54)) $((580 - 32)); }
+close_button() { click $((850 - 16 - 17)) 25; }
+finish() {  # waits for the program's end; prints its exit code
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && fail "still running"
+  wait "$pid"; local code=$?; pid=; echo "$code"
+}
+wait_for() {  # a file to appear, for up to 60 seconds
+  for _ in $(seq 600); do [ -e "$1" ] && return 0; sleep 0.1; done
+  return 1
+}
+
+echo "- the window opens centred, 850 by 580, and its close button ends the run cleanly"
+new_run 1
+start
+read -r screen_w screen_h < <(xdotool getdisplaygeometry)
+[ "$WIDTH" = 850 ] && [ "$HEIGHT" = 580 ] || fail "window is ${WIDTH}x${HEIGHT}"
+[ "$X" = $(((screen_w - 850) / 2)) ] && [ "$Y" = $(((screen_h - 580) / 2)) ] || fail "window at $X,$Y"
+sleep 1  # let the prefetch answer
+close_button
+[ "$(finish)" = 0 ] || fail "exit code after close"
+[ ! -e "$run/FenwixSetup.log" ] || fail "a clean run left its log: $(cat "$run/FenwixSetup.log")"
+
+echo "- a full install ends with every file, the records, the links, the launch and no log"
+new_run 2
+start
+next; next; sleep 1; next
+wait_for "$folder/.fenwix_manifest.json" || fail "nothing was installed"
+sleep 1; next; next
+[ "$(finish)" = 0 ] || fail "exit code after Finish"
+for file in Fenwix.exe engine/core.dll engine/render.dll updater/FenwixUpdater.exe resources/readme.txt; do
+  cmp -s "$work/release/$file" "$folder/$file" || fail "$file differs from the release"
+done
+grep -q '"version": "1.2.3"' "$folder/.fenwix_manifest.json" || fail "local manifest"
+[ -z "$(find "$folder" -name '*.tmp' -o -name '*.bak')" ] || fail "temporary files left"
+iconv -f UTF-16LE -t UTF-8 "$HOME/.config/fenwix-host-registry/HKEY_CURRENT_USER.reg" | grep -q '"DisplayVersion"="1.2.3"' \
+  || fail "no uninstall entry"
+[ -s "$HOME/Desktop/Fenwix.lnk" ] && [ -s "$HOME/.config/Microsoft/Windows/Start Menu/Programs/Fenwix.lnk" ] \
+  || fail "links missing"
+wait_for "$folder/fenwix-started.txt" || fail "Fenwix.exe was not started"
+[ ! -e "$run/FenwixSetup.log" ] || fail "a clean run left its log: $(cat "$run/FenwixSetup.log")"
+
+echo "- a file whose digest does not match fails the install, keeps the log and changes nothing"
+printf 'tampered' > "$work/server/www/files/app/engine__render.dll"
+printf 'tampered' > "$work/server/www/fenwix/fenwix-releases/releases/latest/download/engine__render.dll"
+new_run 3
+start
+next; next; sleep 1; next
+for _ in $(seq 600); do grep -q 'hash mismatch' "$run/FenwixSetup.log" 2>/dev/null && break; sleep 0.1; done
+sleep 0.5; next; next
+[ "$(finish)" = 0 ] || fail "exit code after a failed install"
+grep -q 'ERROR FenwixInstaller::install\] hash mismatch for engine/render.dll' "$run/FenwixSetup.log" || fail "no error record"
+[ -z "$(find "$folder" -type f 2>/dev/null)" ] || fail "files were left: $(find "$folder" -type f)"
+[ ! -e "$folder/fenwix-started.txt" ] || fail "a failed install launched the program"
+
+echo "- closing the window during an install ends the program at once"
+head -c 67108864 /dev/zero > "$work/release/engine/core.dll"
+"$make_release" 1.2.4 "$primary" "$release" "$work/release" "$work/server/www" >/dev/null
+"$tools/serve.sh" stop "$work/server"; sleep 0.3
+sed -i 's#root \(.*\)/www;#root \1/www; limit_rate 2m;#' "$work/server/nginx.conf"
+nginx -p "$work/server" -c "$work/server/nginx.conf" -e "$work/server/error.log" || fail "nginx restart"
+new_run 4
+start
+next; next; sleep 1; next
+wait_for "$folder/engine/core.dll.tmp" || fail "the slow download did not start"
+close_button
+[ "$(finish)" = 0 ] || fail "exit code after closing during the install"
+[ ! -e "$folder/engine/core.dll" ] || fail "an interrupted install placed files"
+
+echo "PASS"
