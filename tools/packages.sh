@@ -8,11 +8,11 @@ FENWIX_BUILD_PACKAGES=(
   qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
   qml6-module-qtquick-shapes qml6-module-qt5compat-graphicaleffects qml6-module-qttest
   libgl1-mesa-dri libcurl4-openssl-dev libssl-dev libicu-dev libfmt-dev nlohmann-json3-dev
-  libgtest-dev libcpp-httplib-dev fonts-dejavu-core
+  libgtest-dev libcpp-httplib-dev fonts-dejavu-core fonts-open-sans
 )
 # Real peers and tools the tests and the demo drive.
 FENWIX_TEST_PACKAGES=(
-  xvfb xauth xdotool imagemagick tinyproxy nginx liblnk-utils curl
+  xvfb xauth xdotool imagemagick tinyproxy nginx liblnk-utils curl python3
 )
 
 fenwix_ensure_packages() {

@@ -125,6 +125,8 @@ std::expected<std::shared_ptr<InstallerWindow>, std::string> QtToolkit::create_w
 
     auto* backend = new QtInstallerWindow;
     engine_->setInitialProperties({{QStringLiteral("backend"), QVariant::fromValue<QObject*>(backend)}});
+    // The window's own module lives in the resources; Qt 6.4 does not look there by itself.
+    engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine_->load(QUrl(QStringLiteral("qrc:/qt/qml/Fenwix/Installer/qml/Main.qml")));
     auto* window = engine_->rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine_->rootObjects().front());
     if (window == nullptr) {

@@ -1,170 +1,150 @@
 import QtQuick
 import QtQuick.Window
+import Qt5Compat.GraphicalEffects
+import Fenwix.Installer
 
-// QML writes translucent colours as #AARRGGBB.
 // The wizard window. Everything it shows is derived from the backend's
 // properties; every user action goes back through the backend's slots.
 Window {
     id: root
 
     required property QtObject backend
-
-    readonly property var pageTitles: ["Welcome", "Location", "Preview", "Installation", "Finish"]
+    readonly property bool maximized: visibility === Window.Maximized
 
     title: "Fenwix Installer"
     flags: Qt.Window | Qt.FramelessWindowHint
     color: "transparent"
-    width: 850
-    height: 580
-    minimumWidth: 850
-    minimumHeight: 580
+    width: Theme.windowMinWidth
+    height: Theme.windowMinHeight
+    minimumWidth: Theme.windowMinWidth
+    minimumHeight: Theme.windowMinHeight
 
     Rectangle {
         id: panel
+        objectName: "panel"
         anchors.fill: parent
-        color: "#121216"
+        color: Theme.panel
 
-        Rectangle {
-            id: titleBar
-            width: parent.width
-            height: 50
-            color: "#17171b"
-
-            MouseArea {
-                id: dragArea
-                anchors.fill: parent
-                property point pressedAt
-                onPressed: (mouse) => pressedAt = Qt.point(mouse.x, mouse.y)
-                onPositionChanged: (mouse) => root.backend.moveWindow(mouse.x - pressedAt.x, mouse.y - pressedAt.y)
-            }
-
-            Text {
-                anchors.left: parent.left
-                anchors.leftMargin: 16
-                anchors.verticalCenter: parent.verticalCenter
-                text: "Fenwix Installer"
-                color: "#aaaaaa"
-                font.pixelSize: 16
-                font.weight: 700
-            }
-
-            Row {
-                anchors.right: parent.right
-                anchors.rightMargin: 16
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 8
-
-                Repeater {
-                    model: [
-                        { name: "minimize", glyph: "\u2013", action: () => root.backend.minimizeClicked() },
-                        { name: "maximize", glyph: "\u25a1", action: () => root.backend.maximizeClicked() },
-                        { name: "close", glyph: "\u2715", action: () => root.backend.closeClicked() }
-                    ]
-                    delegate: Rectangle {
-                        required property var modelData
-                        objectName: modelData.name + "Button"
-                        width: 34
-                        height: 34
-                        radius: 6
-                        color: buttonArea.containsMouse ? "#0cffffff" : "transparent"
-                        Text {
-                            anchors.centerIn: parent
-                            text: modelData.glyph
-                            color: "#ffffff"
-                            font.pixelSize: 14
-                        }
-                        MouseArea {
-                            id: buttonArea
-                            anchors.fill: parent
-                            hoverEnabled: true
-                            onClicked: modelData.action()
-                        }
-                    }
-                }
-            }
-        }
-
-        Column {
-            id: sidebar
+        Item {
+            id: body
             anchors.top: titleBar.bottom
-            anchors.topMargin: 28
-            x: 16
-            width: 188
-            spacing: 4
-
-            Repeater {
-                model: root.pageTitles
-                delegate: Rectangle {
-                    required property int index
-                    required property string modelData
-                    width: 188
-                    height: 40
-                    radius: 8
-                    color: index === root.backend.currentPage ? "#05ffffff" : "transparent"
-                    Text {
-                        anchors.left: parent.left
-                        anchors.leftMargin: 16
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: modelData
-                        color: index === root.backend.currentPage ? "#ffffff" : "#aaaaaa"
-                        font.pixelSize: 14
-                    }
-                }
-            }
-        }
-
-        Text {
-            x: 220 + 28
-            y: 50 + 28
-            text: root.pageTitles[root.backend.currentPage] ?? ""
-            color: "#ffffff"
-            font.pixelSize: 24
-            font.weight: 700
-        }
-
-        Row {
-            anchors.right: parent.right
-            anchors.rightMargin: 24
             anchors.bottom: parent.bottom
-            anchors.bottomMargin: 14
-            spacing: 12
+            width: parent.width
 
-            Repeater {
-                model: [
-                    { label: "Back", enabled: root.backend.currentPage === 1 || root.backend.currentPage === 2,
-                      action: () => root.backend.backClicked() },
-                    { label: root.backend.currentPage === 2 ? "Install" : root.backend.currentPage === 4 ? "Finish" : "Next",
-                      enabled: root.backend.currentPage !== 3 || root.backend.installFinished,
-                      action: () => root.backend.nextClicked() }
-                ]
-                delegate: Rectangle {
-                    required property var modelData
-                    width: 108
-                    height: 36
-                    radius: 6
-                    color: "#0cffffff"
-                    border.color: "#22ffffff"
-                    Text {
-                        anchors.centerIn: parent
-                        text: modelData.label
-                        color: modelData.enabled ? "#ffffff" : "#33ffffff"
-                        font.pixelSize: 13
-                        font.weight: 600
-                    }
-                    MouseArea {
+            Sidebar {
+                id: sidebar
+                height: parent.height
+                currentPage: root.backend.currentPage
+                installDone: root.backend.installFinished && root.backend.installSucceeded
+            }
+
+            Item {
+                id: pageColumn
+                anchors.left: sidebar.right
+                anchors.right: parent.right
+                height: parent.height
+
+                Item {
+                    id: pageArea
+                    objectName: "pageArea"
+                    anchors.top: parent.top
+                    anchors.bottom: footer.top
+                    width: parent.width
+                    clip: true
+
+                    WelcomePage {
+                        objectName: "welcomePage"
                         anchors.fill: parent
-                        enabled: modelData.enabled
-                        onClicked: modelData.action()
+                        anchors.margins: Theme.pageInset
+                        pageIndex: 0
+                        currentPage: root.backend.currentPage
+                        backend: root.backend
+                    }
+                    LocationPage {
+                        objectName: "locationPage"
+                        anchors.fill: parent
+                        anchors.margins: Theme.pageInset
+                        pageIndex: 1
+                        currentPage: root.backend.currentPage
+                        backend: root.backend
+                    }
+                    PreviewPage {
+                        objectName: "previewPage"
+                        anchors.fill: parent
+                        anchors.margins: Theme.pageInset
+                        pageIndex: 2
+                        currentPage: root.backend.currentPage
+                        backend: root.backend
+                    }
+                    InstallationPage {
+                        objectName: "installationPage"
+                        anchors.fill: parent
+                        anchors.margins: Theme.pageInset
+                        pageIndex: 3
+                        currentPage: root.backend.currentPage
+                        backend: root.backend
+                    }
+                    FinishedPage {
+                        objectName: "finishedPage"
+                        anchors.fill: parent
+                        anchors.margins: Theme.pageInset
+                        pageIndex: 4
+                        currentPage: root.backend.currentPage
+                        backend: root.backend
                     }
                 }
+
+                Footer {
+                    id: footer
+                    anchors.bottom: parent.bottom
+                    width: parent.width
+                    backend: root.backend
+                }
             }
+        }
+
+        // The shadow falls from the title bar onto the body below it, so it
+        // is drawn after the body and under the bar. It draws its own copy of
+        // the bar's plain shape; the real bar with its content goes on top.
+        Rectangle {
+            id: titleBarShape
+            width: titleBar.width
+            height: titleBar.height
+            color: Theme.titleBar
+            visible: false
+        }
+        DropShadow {
+            anchors.fill: titleBar
+            source: titleBarShape
+            horizontalOffset: 0
+            verticalOffset: Theme.titleShadowOffset
+            radius: Theme.titleShadowBlur
+            samples: 2 * Theme.titleShadowBlur + 1
+            color: Theme.titleShadow
+            transparentBorder: true
+            cached: true
+        }
+
+        TitleBar {
+            id: titleBar
+            objectName: "titleBar"
+            width: parent.width
+            backend: root.backend
+            maximized: root.maximized
         }
 
         Rectangle {
+            objectName: "windowBorder"
             anchors.fill: parent
             color: "transparent"
-            border.width: 1
-            border.color: "#0cffffff"
+            border.width: Theme.borderWidth
+            border.color: Theme.hairline
+        }
+
+        ResizeBorder {
+            anchors.fill: parent
+            window: root
+            visible: root.visibility === Window.Windowed
         }
     }
 }

@@ -1,0 +1,50 @@
+import QtQuick
+import Fenwix.Installer
+
+// A check box with its label. The row only reports the click: the owner
+// flips the property the box shows, so the box always mirrors that property.
+Item {
+    id: row
+
+    required property string label
+    required property bool checked
+    signal toggled()
+
+    width: parent ? parent.width : implicitWidth
+    implicitWidth: box.width + Theme.checkLabelGap + text.implicitWidth
+    height: Theme.checkRowHeight
+
+    Rectangle {
+        id: box
+        objectName: "box"
+        anchors.verticalCenter: parent.verticalCenter
+        width: Theme.checkBoxSize
+        height: Theme.checkBoxSize
+        radius: Theme.boxRadius
+        border.width: Theme.borderWidth
+        color: row.checked ? Theme.selected : "transparent"
+        border.color: row.checked ? Theme.boxBorderChecked : Theme.boxBorder
+        Behavior on color { ColorAnimation { duration: Theme.checkDuration } }
+        Behavior on border.color { ColorAnimation { duration: Theme.checkDuration } }
+
+        CheckMark {
+            objectName: "mark"
+            glyph: Theme.boxMark
+            anchors.centerIn: parent
+            visible: row.checked
+        }
+    }
+
+    UiText {
+        id: text
+        anchors.left: box.right
+        anchors.leftMargin: Theme.checkLabelGap
+        anchors.verticalCenter: parent.verticalCenter
+        text: row.label
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        onClicked: row.toggled()
+    }
+}

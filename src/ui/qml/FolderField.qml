@@ -1,0 +1,53 @@
+import QtQuick
+import Fenwix.Installer
+
+// The editable folder path. Its text is the installation path itself; each
+// edit by the user is reported so the free space can follow the folder.
+Rectangle {
+    id: field
+
+    required property string path
+    signal pathEdited(string text)
+
+    readonly property bool focused: input.activeFocus
+    property alias input: input
+
+    height: Theme.fieldHeight
+    radius: Theme.fieldRadius
+    color: Theme.field
+    // A long path runs under the padding and is cut at the frame; the padding
+    // is wider than the corner radius, so a square cut looks like a round one.
+    clip: true
+
+    EdgeGradient {
+        anchors.fill: parent
+        radius: Theme.fieldRadius
+        opacity: field.focused ? 0 : 1
+        Behavior on opacity { NumberAnimation { duration: Theme.focusDuration } }
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: Theme.fieldRadius
+        color: "transparent"
+        border.width: Theme.borderWidth
+        border.color: Theme.note
+        opacity: field.focused ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: Theme.focusDuration } }
+    }
+
+    TextInput {
+        id: input
+        objectName: "folderInput"
+        anchors.fill: parent
+        anchors.leftMargin: Theme.fieldPadding
+        anchors.rightMargin: Theme.fieldPadding
+        verticalAlignment: TextInput.AlignVCenter
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.bodySize
+        color: Theme.textPrimary
+        selectionColor: Theme.stepBorder
+        selectByMouse: true
+        text: field.path
+        onTextEdited: field.pathEdited(text)
+    }
+}

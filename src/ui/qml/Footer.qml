@@ -1,0 +1,40 @@
+import QtQuick
+import Fenwix.Installer
+
+// Back and Next. Their labels and enabled states follow the page; the window
+// never changes the page itself, it only reports the clicks.
+Item {
+    id: footer
+
+    required property QtObject backend
+    readonly property int page: backend.currentPage
+
+    height: Theme.footerHeight
+
+    Rectangle {
+        width: parent.width
+        height: 1
+        color: Theme.hairline
+    }
+
+    Row {
+        anchors.right: parent.right
+        anchors.rightMargin: Theme.navButtonMargin
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: Theme.navButtonSpacing
+
+        NavButton {
+            objectName: "backButton"
+            label: "Back"
+            enabled: footer.page === 1 || footer.page === 2
+            onClicked: footer.backend.backClicked()
+        }
+        NavButton {
+            objectName: "nextButton"
+            primary: true
+            label: footer.page === 2 ? "Install" : footer.page === 4 ? "Finish" : "Next"
+            enabled: footer.page !== 3 || footer.backend.installFinished
+            onClicked: footer.backend.nextClicked()
+        }
+    }
+}

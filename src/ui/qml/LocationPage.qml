@@ -1,0 +1,72 @@
+import QtQuick
+import Fenwix.Installer
+
+// Page 1: the installation folder and the space it needs.
+WizardPage {
+    id: page
+
+    required property QtObject backend
+
+    title: "Location"
+    description: "Choose where Fenwix will be installed on your system."
+
+    Card {
+        width: parent.width
+        spacing: 12
+
+        UiText {
+            text: "Installation Folder"
+            font.pixelSize: Theme.headingSize
+            font.weight: Theme.headingWeight
+            color: Theme.textPrimary
+        }
+        UiText {
+            width: parent.width
+            text: "Fenwix and its components will be installed into the folder below. Type a path directly or use Browse to pick a folder."
+            font.pixelSize: Theme.smallSize
+            wrapMode: Text.WordWrap
+        }
+        Item {
+            width: parent.width
+            height: Theme.fieldHeight
+
+            FolderField {
+                objectName: "folderField"
+                anchors.left: parent.left
+                anchors.right: browse.left
+                anchors.rightMargin: Theme.fieldGap
+                path: page.backend.installPath
+                onPathEdited: (text) => {
+                    page.backend.installPath = text;
+                    page.backend.installPathEdited(text);
+                }
+            }
+            SecondaryButton {
+                id: browse
+                objectName: "browseButton"
+                anchors.right: parent.right
+                width: Theme.browseWidth
+                label: "Browse..."
+                onClicked: page.backend.browseClicked()
+            }
+        }
+        Item {
+            width: parent.width
+            height: Theme.secondaryButtonHeight
+
+            UiText {
+                objectName: "spaceText"
+                anchors.verticalCenter: parent.verticalCenter
+                text: page.backend.requiredSpace + " required, " + page.backend.availableSpace + " available"
+                font.pixelSize: Theme.smallSize
+            }
+            SecondaryButton {
+                objectName: "resetButton"
+                anchors.right: parent.right
+                width: Theme.resetWidth
+                label: "Reset to Default"
+                onClicked: page.backend.resetPathClicked()
+            }
+        }
+    }
+}

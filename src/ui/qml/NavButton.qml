@@ -1,0 +1,51 @@
+import QtQuick
+import Fenwix.Installer
+
+// Back and Next in the footer. Next is the primary one: a faint fill at rest
+// and a white label. Disabled, both look alike and ignore the pointer.
+Item {
+    id: button
+
+    required property string label
+    property bool primary: false
+    signal clicked()
+
+    readonly property bool hovered: area.containsMouse
+
+    width: Theme.navButtonWidth
+    height: Theme.navButtonHeight
+
+    Rectangle {
+        id: face
+        anchors.fill: parent
+        radius: Theme.buttonRadius
+        border.width: button.enabled ? 0 : Theme.borderWidth
+        border.color: Theme.selected
+        color: !button.enabled ? Theme.faint
+             : button.primary ? (button.hovered ? Theme.hoverStrong : Theme.hairline)
+             : (button.hovered ? Theme.hover : "transparent")
+        Behavior on color { ColorAnimation { duration: Theme.buttonDuration } }
+    }
+
+    EdgeGradient {
+        anchors.fill: parent
+        radius: Theme.buttonRadius
+        visible: button.enabled
+    }
+
+    UiText {
+        objectName: "label"
+        anchors.centerIn: parent
+        text: button.label
+        font.pixelSize: Theme.buttonSize
+        font.weight: Theme.buttonWeight
+        color: !button.enabled ? Theme.textDisabled : button.primary ? Theme.textPrimary : Theme.textSecondary
+    }
+
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        onClicked: button.clicked()
+    }
+}

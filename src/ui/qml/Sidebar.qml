@@ -1,0 +1,55 @@
+import QtQuick
+import Fenwix.Installer
+
+// The logo and the five steps of the wizard.
+Rectangle {
+    id: sidebar
+
+    required property int currentPage
+    // True once the installation has ended well: the page it ends on then
+    // counts as done as well.
+    required property bool installDone
+
+    readonly property var stepNames: ["Welcome", "Location", "Preview", "Installation", "Finish"]
+
+    width: Theme.sidebarWidth
+    color: Theme.sidebar
+
+    EdgeGradient {
+        x: parent.width - 1
+        width: 1
+        height: parent.height
+        ring: false
+    }
+
+    Column {
+        x: Theme.sidebarInset
+        y: Theme.sidebarTop
+        width: Theme.stepWidth
+        spacing: Theme.sidebarSpacing
+
+        Image {
+            objectName: "logo"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Theme.logoSize
+            height: Theme.logoSize
+            source: "../images/logo.png"
+            fillMode: Image.PreserveAspectFit
+            smooth: true
+            mipmap: true
+        }
+        Item { width: 1; height: Theme.logoGap }
+
+        Repeater {
+            model: sidebar.stepNames
+            delegate: StepRow {
+                required property int index
+                required property string modelData
+                objectName: "step" + index
+                name: modelData
+                current: index === sidebar.currentPage
+                done: index < sidebar.currentPage || (current && sidebar.installDone)
+            }
+        }
+    }
+}

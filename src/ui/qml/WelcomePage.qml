@@ -1,0 +1,32 @@
+import QtQuick
+import Fenwix.Installer
+
+// Page 0: the shortcut options.
+WizardPage {
+    id: page
+
+    required property QtObject backend
+
+    title: "Welcome"
+    description: "Please select additional options to include while installing Fenwix:"
+
+    Card {
+        width: parent.width
+        spacing: 16
+
+        CheckBoxRow {
+            objectName: "desktopShortcutRow"
+            label: "Create a Desktop Shortcut"
+            checked: page.backend.createDesktopShortcut
+            enabled: !page.backend.desktopShortcutUnavailable
+            opacity: enabled ? 1.0 : Theme.disabledRowOpacity
+            onToggled: page.backend.createDesktopShortcut = !page.backend.createDesktopShortcut
+        }
+        CheckBoxRow {
+            objectName: "startMenuRow"
+            label: "Add Fenwix to Start Menu"
+            checked: page.backend.addToStartMenu
+            onToggled: page.backend.addToStartMenu = !page.backend.addToStartMenu
+        }
+    }
+}

@@ -1,0 +1,43 @@
+import QtQuick
+import Fenwix.Installer
+
+// One of the three title-bar buttons: an icon that brightens and a faint
+// rounded background that appears while the pointer is over it.
+Item {
+    id: button
+
+    required property url icon
+    signal clicked()
+
+    readonly property bool hovered: area.containsMouse
+
+    width: Theme.windowButtonSize
+    height: Theme.windowButtonSize
+
+    Rectangle {
+        anchors.fill: parent
+        radius: Theme.buttonRadius
+        color: button.hovered ? Theme.hairline : "transparent"
+        Behavior on color { ColorAnimation { duration: Theme.hoverDuration } }
+    }
+
+    Image {
+        objectName: "icon"
+        anchors.centerIn: parent
+        width: Theme.windowIconSize
+        height: Theme.windowIconSize
+        source: button.icon
+        fillMode: Image.PreserveAspectFit
+        smooth: true
+        mipmap: true
+        opacity: button.hovered ? 1.0 : Theme.iconRestOpacity
+        Behavior on opacity { NumberAnimation { duration: Theme.hoverDuration } }
+    }
+
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        onClicked: button.clicked()
+    }
+}

@@ -1,0 +1,53 @@
+import QtQuick
+import Fenwix.Installer
+
+// A page of the wizard: its title, a description and then its own items in a
+// stack. Only the current page is shown; the others fade out, and a page
+// that has faded out neither draws nor takes input.
+Item {
+    id: page
+
+    required property int pageIndex
+    required property int currentPage
+    required property string title
+    property alias description: descriptionText.text
+    default property alias content: stack.data
+
+    readonly property bool active: pageIndex === currentPage
+
+    opacity: active ? 1 : 0
+    visible: opacity > 0.01
+
+    Behavior on opacity {
+        id: fade
+        SequentialAnimation {
+            PauseAnimation { duration: fade.targetValue > 0.5 ? Theme.fadeInDelay : 0 }
+            NumberAnimation {
+                duration: fade.targetValue > 0.5 ? Theme.fadeInDuration : Theme.fadeOutDuration
+                easing.type: Easing.BezierSpline
+                easing.bezierCurve: Theme.fadeCurve
+            }
+        }
+    }
+
+    Column {
+        id: stack
+        width: page.width
+        spacing: Theme.pageSpacing
+
+        UiText {
+            objectName: "pageTitle"
+            text: page.title
+            font.pixelSize: Theme.pageTitleSize
+            font.weight: Theme.pageTitleWeight
+            color: Theme.textPrimary
+        }
+        UiText {
+            id: descriptionText
+            objectName: "pageDescription"
+            width: parent.width
+            wrapMode: Text.WordWrap
+        }
+        Item { width: 1; height: Theme.headerSpacer }
+    }
+}

@@ -1,0 +1,542 @@
+// The wizard's pages on the offscreen platform: texts, states, clicks and the
+// colours at fixed points of the layout. Shadows are not drawn here; the
+// Xvfb test looks at those.
+
+#include <array>
+
+#include <fmt/format.h>
+
+#include "ui/wizard_fixture.h"
+
+namespace fenwix::ui::test {
+namespace {
+
+using namespace layout;
+
+class Wizard : public WizardWindow {
+protected:
+    void SetUp() override { open(offscreen_full_hd()); }
+};
+
+TEST_F(Wizard, OpensOnTheWelcomePageWithOnlyThatPageShown) {
+    EXPECT_EQ(text_of(item("welcomePage", "pageTitle")), "Welcome");
+    EXPECT_EQ(text_of(item("welcomePage", "pageDescription")),
+              "Please select additional options to include while installing Fenwix:");
+    for (const char* page : {"welcomePage", "locationPage", "previewPage", "installationPage", "finishedPage"}) {
+        const bool shown = std::string_view(page) == "welcomePage";
+        EXPECT_EQ(item(page)->isVisible(), shown) << page;
+        EXPECT_EQ(item(page)->opacity(), shown ? 1.0 : 0.0) << page;
+    }
+    EXPECT_TRUE(item("step0")->property("current").toBool());
+    EXPECT_FALSE(item("backButton")->isEnabled());
+    EXPECT_EQ(item("nextButton")->property("label").toString(), "Next");
+    // Both options start checked.
+    EXPECT_TRUE(item("desktopShortcutRow", "mark")->isVisible());
+    EXPECT_TRUE(item("startMenuRow", "mark")->isVisible());
+}
+
+TEST_F(Wizard, TheFrameIsDrawnInThePalette) {
+    const QImage image = grab();
+    const auto at = [&](int x, int y) { return image.pixelColor(x, y); };
+    EXPECT_TRUE(near_colour(at(400, 25), title_bar)) << "title bar";
+    EXPECT_TRUE(near_colour(at(100, 480), sidebar)) << "sidebar";
+    EXPECT_TRUE(near_colour(at(500, 470), panel)) << "page area";
+    EXPECT_TRUE(near_colour(at(400, footer_top), over("#ffffff0c", panel))) << "footer separator";
+    EXPECT_TRUE(near_colour(at(425, 579), over("#ffffff0c", panel))) << "window border";
+    // The sidebar's edge line: the 135-degree gradient, near its start at the top.
+    EXPECT_TRUE(near_colour(at(219, 52), over("#ffffff25", sidebar), 3)) << "sidebar edge, top";
+    EXPECT_TRUE(near_colour(at(219, 577), over("#ffffff0c", sidebar), 3)) << "sidebar edge, bottom";
+    // The current step: the faint fill inside, the step border on its edge.
+    const int step = step_top(0);
+    EXPECT_TRUE(near_colour(at(100, step + 3), over("#ffffff05", sidebar))) << "current step";
+    // Qt Quick draws a rectangle's fill inside its border, not under it.
+    EXPECT_TRUE(near_colour(at(100, step), over("#ffffff22", sidebar))) << "current step border";
+    EXPECT_TRUE(near_colour(at(100, step_top(1) + 3), sidebar)) << "next step";
+    // Back disabled: faint fill and the "selected" border; Next at rest.
+    EXPECT_TRUE(near_colour(at(back_centre.x() - 50, nav_top + 4), over("#ffffff05", panel))) << "Back fill";
+    EXPECT_TRUE(near_colour(at(back_centre.x() - 54, nav_top + 18), over("#ffffff18", panel)))
+        << "Back border";
+    EXPECT_TRUE(near_colour(at(next_centre.x() - 50, nav_top + 4), over("#ffffff0c", panel))) << "Next fill";
+    // The close icon is white at 0.75 on the title bar.
+    EXPECT_TRUE(near_colour(at(850 - 16 - 17, 25), over(QColor(255, 255, 255, 191), title_bar), 12)) << "close icon";
+}
+
+TEST_F(Wizard, WindowButtonsLightUpUnderThePointerAndReportClicks) {
+    std::vector<std::string> calls;
+    window_->on_minimize_clicked([&] { calls.push_back("minimize"); });
+    window_->on_maximize_clicked([&] { calls.push_back("maximize"); });
+    window_->on_close_clicked([&] { calls.push_back("close"); });
+
+    const QPoint corner_of_minimize(850 - 16 - 3 * 34 - 2 * 8 + 3, 8 + 3);
+    EXPECT_TRUE(near_colour(pixel(corner_of_minimize.x(), corner_of_minimize.y()), title_bar));
+    QTest::mouseMove(quick_, corner_of_minimize);
+    settle();
+    EXPECT_TRUE(near_colour(pixel(corner_of_minimize.x(), corner_of_minimize.y()), over("#ffffff0c", title_bar)));
+
+    for (const char* name : {"minimizeButton", "maximizeButton", "closeButton"}) {
+        click(item(name));
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"minimize", "maximize", "close"}));
+}
+
+TEST_F(Wizard, MaximizingSwapsTheIconAndStretchesOnlyThePageColumn) {
+    QQuickItem* icon = item("maximizeButton", "icon");
+    const auto shown = [&] { return icon->property("source").toUrl().fileName().toStdString(); };
+    EXPECT_EQ(shown(), "maximize.png");
+    quick_->showMaximized();
+    settle();
+    ASSERT_EQ(quick_->visibility(), QWindow::Maximized);
+    EXPECT_EQ(shown(), "restore.png");
+    ASSERT_GT(quick_->width(), 850);
+    EXPECT_EQ(item("pageArea")->width(), quick_->width() - 220);
+    EXPECT_EQ(item("step0")->parentItem()->parentItem()->width(), 220);
+    EXPECT_EQ(item("titleBar")->height(), 50);
+    EXPECT_EQ(item("nextButton")->mapToScene(QPointF(108, 0)).x(), quick_->width() - 24);
+    quick_->showNormal();
+    settle();
+    EXPECT_EQ(quick_->visibility(), QWindow::Windowed);
+    EXPECT_EQ(shown(), "maximize.png");
+}
+
+TEST_F(Wizard, DraggingTheTitleBarReportsTheOffsetFromThePress) {
+    std::vector<std::pair<float, float>> moves;
+    window_->on_move_window([&](float dx, float dy) { moves.emplace_back(dx, dy); });
+    QTest::mousePress(quick_, Qt::LeftButton, Qt::NoModifier, QPoint(300, 20));
+    QTest::mouseMove(quick_, QPoint(320, 27));
+    QTest::mouseMove(quick_, QPoint(290, 10));
+    QTest::mouseRelease(quick_, Qt::LeftButton, Qt::NoModifier, QPoint(290, 10));
+    QTest::mouseMove(quick_, QPoint(310, 30));
+    EXPECT_EQ(moves, (std::vector<std::pair<float, float>>{{20.0f, 7.0f}, {-10.0f, -10.0f}}));
+}
+
+struct NavCase {
+    int page;
+    bool finished;
+    bool back_enabled;
+    const char* next_label;
+    bool next_enabled;
+};
+
+TEST_F(Wizard, BackAndNextFollowThePage) {
+    const NavCase cases[] = {
+        {0, false, false, "Next", true},  {1, false, true, "Next", true},    {2, false, true, "Install", true},
+        {3, false, false, "Next", false}, {3, true, false, "Next", true},    {4, true, false, "Finish", true},
+    };
+    int backs = 0;
+    int nexts = 0;
+    window_->on_back_clicked([&] { ++backs; });
+    window_->on_next_clicked([&] { ++nexts; });
+    for (const NavCase& c : cases) {
+        SCOPED_TRACE(fmt::format("page {}, finished {}", c.page, c.finished));
+        window_->set_install_finished(c.finished);
+        go_to(c.page);
+        QQuickItem* back = item("backButton");
+        QQuickItem* next = item("nextButton");
+        EXPECT_EQ(back->property("label").toString(), "Back");
+        EXPECT_EQ(back->isEnabled(), c.back_enabled);
+        EXPECT_EQ(next->property("label").toString(), c.next_label);
+        EXPECT_EQ(next->isEnabled(), c.next_enabled);
+
+        const QImage image = grab();
+        const QColor back_fill = c.back_enabled ? panel : over("#ffffff05", panel);
+        EXPECT_TRUE(near_colour(image.pixelColor(back_centre.x() - 50, nav_top + 4), back_fill)) << "Back fill";
+        const QColor next_fill = over(c.next_enabled ? "#ffffff0c" : "#ffffff05", panel);
+        EXPECT_TRUE(near_colour(image.pixelColor(next_centre.x() - 50, nav_top + 4), next_fill)) << "Next fill";
+
+        const int backs_before = backs;
+        const int nexts_before = nexts;
+        click(back_centre);
+        click(next_centre);
+        QTest::mouseMove(quick_, QPoint(400, 300));  // no hover on the next row's colours
+        EXPECT_EQ(backs - backs_before, c.back_enabled ? 1 : 0);
+        EXPECT_EQ(nexts - nexts_before, c.next_enabled ? 1 : 0);
+    }
+}
+
+TEST_F(Wizard, NavigationLabelsAndHoverColours) {
+    go_to(1);
+    // Enabled: Back grey, Next white; each brightens its fill under the pointer.
+    EXPECT_EQ(item("backButton", "label")->property("color").value<QColor>(), layout_colour("#aaaaaa"));
+    EXPECT_EQ(item("nextButton", "label")->property("color").value<QColor>(), layout_colour("#ffffff"));
+    QTest::mouseMove(quick_, back_centre + QPoint(-50, -14));
+    settle();
+    EXPECT_TRUE(near_colour(pixel(back_centre.x() - 50, nav_top + 4), over("#ffffff10", panel)));
+    QTest::mouseMove(quick_, next_centre + QPoint(-50, -14));
+    settle();
+    EXPECT_TRUE(near_colour(pixel(next_centre.x() - 50, nav_top + 4), over("#ffffff20", panel)));
+    go_to(3);
+    EXPECT_EQ(item("backButton", "label")->property("color").value<QColor>(), layout_colour("#ffffff33"));
+    EXPECT_EQ(item("nextButton", "label")->property("color").value<QColor>(), layout_colour("#ffffff33"));
+}
+
+struct StepCase {
+    int page;
+    bool finished;
+    bool succeeded;
+    const char* done;  // one character per step: d done, . not
+};
+
+TEST_F(Wizard, StepRowsShowTheCurrentAndTheDoneSteps) {
+    const StepCase cases[] = {
+        {0, false, false, "....."}, {2, false, false, "dd..."}, {3, false, false, "ddd.."},
+        {3, true, true, "dddd."},   {3, true, false, "ddd.."},  {4, true, true, "ddddd"},
+        {4, true, false, "dddd."},
+    };
+    for (const StepCase& c : cases) {
+        SCOPED_TRACE(fmt::format("page {}, finished {}, succeeded {}", c.page, c.finished, c.succeeded));
+        window_->set_install_finished(c.finished);
+        window_->set_install_succeeded(c.succeeded);
+        go_to(c.page);
+        const QImage image = grab();
+        for (int step = 0; step < 5; ++step) {
+            const std::string name = "step" + std::to_string(step);
+            QQuickItem* row = item(name.c_str());
+            const bool done = c.done[step] == 'd';
+            const bool current = step == c.page;
+            EXPECT_EQ(row->property("current").toBool(), current) << name;
+            EXPECT_EQ(row->property("done").toBool(), done) << name;
+            EXPECT_EQ(item(name.c_str(), "stepMark")->isVisible(), done) << name;
+            EXPECT_EQ(text_of(item(name.c_str(), "stepName")),
+                      (std::array{"Welcome", "Location", "Preview", "Installation", "Finish"}[step]));
+            const QColor fill = done ? over("#ffffff0c", sidebar) : current ? over("#ffffff05", sidebar) : sidebar;
+            EXPECT_TRUE(near_colour(image.pixelColor(60, step_top(step) + 3), fill)) << name;
+            const QColor name_colour = item(name.c_str(), "stepName")->property("color").value<QColor>();
+            EXPECT_EQ(name_colour, layout_colour(current ? "#ffffff" : "#aaaaaa")) << name;
+        }
+    }
+}
+
+TEST_F(Wizard, SwitchingPagesQuicklyLeavesOnlyTheCurrentPageShown) {
+    window_->set_current_page(1);
+    QTest::qWait(40);
+    window_->set_current_page(2);
+    QTest::qWait(20);
+    window_->set_current_page(1);
+    settle();
+    for (const char* page : {"welcomePage", "locationPage", "previewPage", "installationPage", "finishedPage"}) {
+        const bool shown = std::string_view(page) == "locationPage";
+        EXPECT_EQ(item(page)->isVisible(), shown) << page;
+        EXPECT_EQ(item(page)->opacity(), shown ? 1.0 : 0.0) << page;
+    }
+    // Only the shown page takes clicks: Browse answers, the Welcome rows beneath it do not.
+    int browses = 0;
+    window_->on_browse_clicked([&] { ++browses; });
+    click(item("browseButton"));
+    EXPECT_EQ(browses, 1);
+    EXPECT_TRUE(window_->create_desktop_shortcut());
+    EXPECT_TRUE(window_->add_to_start_menu());
+}
+
+TEST_F(Wizard, WelcomeOptionsToggleOnClickUnlessUnavailable) {
+    QQuickItem* desktop = item("desktopShortcutRow");
+    QQuickItem* start_menu = item("startMenuRow");
+    click(desktop);
+    click(start_menu);
+    EXPECT_FALSE(window_->create_desktop_shortcut());
+    EXPECT_FALSE(window_->add_to_start_menu());
+    settle();
+    EXPECT_FALSE(item("desktopShortcutRow", "mark")->isVisible());
+    // Unchecked box: no fill, the light border.
+    const QPointF box = item("startMenuRow", "box")->mapToScene(QPointF(0, 0));
+    const QImage image = grab();
+    const QColor card_inside = image.pixelColor(static_cast<int>(box.x()) - 3, static_cast<int>(box.y()) + 8);
+    EXPECT_TRUE(near_colour(image.pixelColor(static_cast<int>(box.x()) + 8, static_cast<int>(box.y()) + 1),
+                            card_inside));
+    EXPECT_TRUE(near_colour(image.pixelColor(static_cast<int>(box.x()), static_cast<int>(box.y()) + 8),
+                            over("#ffffff44", card_inside)));
+    click(desktop);
+    EXPECT_TRUE(window_->create_desktop_shortcut());
+    settle();
+    const QImage checked = grab();
+    EXPECT_TRUE(near_colour(checked.pixelColor(static_cast<int>(box.x()) + 8, static_cast<int>(box.y()) + 1),
+                            card_inside))
+        << "the start menu box stays unchecked";
+    const QPointF desktop_box = item("desktopShortcutRow", "box")->mapToScene(QPointF(0, 0));
+    EXPECT_TRUE(near_colour(checked.pixelColor(static_cast<int>(desktop_box.x()) + 2,
+                                               static_cast<int>(desktop_box.y()) + 13),
+                            over("#ffffff18", card_inside)))
+        << "checked fill";
+
+    // Unavailable: still shows checked, faded, and ignores the click.
+    window_->set_desktop_shortcut_unavailable(true);
+    settle();
+    EXPECT_DOUBLE_EQ(desktop->opacity(), 0.4);
+    EXPECT_DOUBLE_EQ(start_menu->opacity(), 1.0);
+    EXPECT_TRUE(item("desktopShortcutRow", "mark")->isVisible());
+    click(desktop);
+    EXPECT_TRUE(window_->create_desktop_shortcut());
+}
+
+TEST_F(Wizard, LocationPageShowsTheFolderAndTheSpace) {
+    go_to(1);
+    EXPECT_EQ(text_of(item("locationPage", "pageTitle")), "Location");
+    EXPECT_EQ(text_of(item("locationPage", "pageDescription")), "Choose where Fenwix will be installed on your system.");
+    // Before the controller writes anything: an empty field and empty figures.
+    EXPECT_EQ(text_of(item("folderInput")), "");
+    EXPECT_EQ(text_of(item("spaceText")), " required,  available");
+
+    window_->set_install_path("/home/user/.local/share/Fenwix");
+    window_->set_required_space("Calculating...");
+    window_->set_available_space("Unknown");
+    EXPECT_EQ(text_of(item("folderInput")), "/home/user/.local/share/Fenwix");
+    EXPECT_EQ(text_of(item("spaceText")), "Calculating... required, Unknown available");
+    window_->set_required_space("2.9 MB");
+    window_->set_available_space("12.0 GB");
+    EXPECT_EQ(text_of(item("spaceText")), "2.9 MB required, 12.0 GB available");
+
+    std::vector<std::string> calls;
+    window_->on_browse_clicked([&] { calls.push_back("browse"); });
+    window_->on_reset_path_clicked([&] { calls.push_back("reset"); });
+    window_->on_install_path_edited([&](const std::string& text) { calls.push_back("edited '" + text + "'"); });
+    click(item("browseButton"));
+    click(item("resetButton"));
+    EXPECT_EQ(text_of(item("browseButton", "label")), "Browse...");
+    EXPECT_EQ(text_of(item("resetButton", "label")), "Reset to Default");
+    EXPECT_EQ(item("browseButton")->width(), 96);
+    EXPECT_EQ(item("resetButton")->width(), 130);
+
+    // Typing edits the path itself; clearing it is an edit too.
+    click(item("folderInput"));
+    QTest::keyClick(quick_, Qt::Key_End);
+    QTest::keyClick(quick_, '2');
+    EXPECT_EQ(window_->install_path(), "/home/user/.local/share/Fenwix2");
+    QTest::keyClick(quick_, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(quick_, Qt::Key_Backspace);
+    EXPECT_EQ(window_->install_path(), "");
+    EXPECT_EQ(calls, (std::vector<std::string>{"browse", "reset", "edited '/home/user/.local/share/Fenwix2'",
+                                               "edited ''"}));
+    // The controller's writes still reach the field after the user typed in it.
+    window_->set_install_path("/opt/Fenwix");
+    EXPECT_EQ(text_of(item("folderInput")), "/opt/Fenwix");
+}
+
+TEST_F(Wizard, TheFolderFieldBorderLightsUpWhileFocused) {
+    go_to(1);
+    QQuickItem* field = item("folderField");
+    const QPoint top_middle = field->mapToScene(QPointF(field->width() / 2, 0)).toPoint();
+    const QImage before = grab();
+    const QColor under = before.pixelColor(top_middle.x(), top_middle.y() - 3);  // the card just above
+    click(item("folderInput"));
+    settle();
+    EXPECT_TRUE(near_colour(pixel(top_middle.x(), top_middle.y()), over("#ffffff55", over("#0d0d11cc", under)), 3));
+    EXPECT_FALSE(near_colour(before.pixelColor(top_middle.x(), top_middle.y()),
+                             over("#ffffff55", over("#0d0d11cc", under)), 3))
+        << "unfocused, the border is the faint gradient";
+}
+
+TEST_F(Wizard, PreviewSummarisesTheChoices) {
+    go_to(2);
+    EXPECT_EQ(text_of(item("previewPage", "pageTitle")), "Preview");
+    EXPECT_EQ(text_of(item("previewPage", "pageDescription")),
+              "Fenwix is now ready to install. Here are the options you selected:");
+    const auto value = [&](const char* row) { return text_of(item(row, "summaryValue")); };
+    EXPECT_EQ(text_of(item("folderSummary", "summaryLabel")), "Installation Folder");
+    EXPECT_EQ(text_of(item("desktopSummary", "summaryLabel")), "Create a Desktop Shortcut");
+    EXPECT_EQ(text_of(item("startMenuSummary", "summaryLabel")), "Add Fenwix to Start Menu");
+    EXPECT_EQ(value("folderSummary"), "");
+    EXPECT_EQ(value("desktopSummary"), "Yes");
+    EXPECT_EQ(value("startMenuSummary"), "Yes");
+
+    window_->set_create_desktop_shortcut(false);
+    window_->set_add_to_start_menu(false);
+    EXPECT_EQ(value("desktopSummary"), "No");
+    EXPECT_EQ(value("startMenuSummary"), "No");
+    window_->set_desktop_shortcut_unavailable(true);
+    EXPECT_EQ(value("desktopSummary"), "Not available");
+    window_->set_create_desktop_shortcut(true);
+    EXPECT_EQ(value("desktopSummary"), "Not available");
+
+    // A path wider than the row keeps its start and ends in an ellipsis.
+    const std::string long_path = "/home/user/" + std::string(200, 'x') + "/Fenwix";
+    window_->set_install_path(long_path);
+    QQuickItem* folder = item("folderSummary", "summaryValue");
+    EXPECT_EQ(text_of(folder).toStdString(), long_path);
+    EXPECT_TRUE(folder->property("truncated").toBool());
+    EXPECT_EQ(folder->property("horizontalAlignment").toInt(), Qt::AlignRight);
+    EXPECT_LE(folder->mapToScene(QPointF(folder->width(), 0)).x(), 850 - 28 - 20);
+}
+
+TEST_F(Wizard, ComponentTableFollowsItsRows) {
+    go_to(2);
+    window_->set_total_size("Calculating...");
+    QQuickItem* card = item("componentsCard");
+    QQuickItem* heading = item("componentsCard", "componentsHeading");
+    QQuickItem* separator = item("totalSeparator");
+    EXPECT_EQ(text_of(heading), "Components to install");
+    const auto gap_after_heading = [&] { return separator->y() - (heading->y() + heading->height()); };
+    // No rows: the separator follows the heading directly.
+    EXPECT_EQ(gap_after_heading(), 10);
+    EXPECT_EQ(text_of(item("totalValue")), "Calculating...");
+
+    window_->set_component_rows({{"Fenwix Core", "2.9 MB"}, {"Fenwix Engine", "500 B"}});
+    window_->set_total_size("2.9 MB");
+    settle();
+    EXPECT_EQ(gap_after_heading(), 10 + 2 * (20 + 10));
+    EXPECT_EQ(text_of(item("totalValue")), "2.9 MB");
+    QStringList rows;
+    for (QQuickItem* row : find_all(card, "componentRow")) {
+        EXPECT_EQ(row->height(), 20);
+        rows << text_of(find(row, "componentName")) + " = " + text_of(find(row, "componentSize"));
+    }
+    EXPECT_EQ(rows, (QStringList{"Fenwix Core = 2.9 MB", "Fenwix Engine = 500 B"}));
+
+    window_->set_component_rows({});
+    settle();
+    EXPECT_EQ(gap_after_heading(), 10);
+
+    const QPoint line = separator->mapToScene(QPointF(separator->width() / 2, 0)).toPoint();
+    const QImage image = grab();
+    EXPECT_TRUE(near_colour(image.pixelColor(line), over("#ffffff0c", image.pixelColor(line - QPoint(0, 3)))));
+}
+
+struct ProgressCase {
+    float progress;
+    const char* percent;
+    double fill;
+};
+
+TEST_F(Wizard, ProgressBarAndPercentageClampAndRoundHalvesUp) {
+    go_to(3);
+    EXPECT_EQ(text_of(item("installationPage", "pageTitle")), "Installation");
+    EXPECT_EQ(text_of(item("installationPage", "pageDescription")),
+              "Fenwix is now being installed. This might take a few minutes.");
+    const ProgressCase cases[] = {
+        {0.0f, "0%", 0.0},      {0.426f, "43%", 0.426}, {0.994f, "99%", 0.994}, {0.125f, "13%", 0.125},
+        {0.005f, "0%", 0.005},  {1.0f, "100%", 1.0},    {1.7f, "100%", 1.0},    {-0.3f, "0%", 0.0},
+    };
+    QQuickItem* track = item("progressTrack");
+    QQuickItem* fill = item("progressFill");
+    for (const ProgressCase& c : cases) {
+        SCOPED_TRACE(c.progress);
+        window_->set_install_progress(c.progress);
+        settle();
+        EXPECT_EQ(text_of(item("percentText")), c.percent);
+        EXPECT_NEAR(fill->width(), track->width() * c.fill, 0.01);
+    }
+    // Drawn: white fill on the left half, the track colour on the right.
+    window_->set_install_progress(0.5f);
+    settle();
+    const QPoint left = track->mapToScene(QPointF(track->width() * 0.25, 4)).toPoint();
+    const QPoint right = track->mapToScene(QPointF(track->width() * 0.75, 4)).toPoint();
+    const QImage image = grab();
+    EXPECT_TRUE(near_colour(image.pixelColor(left), layout_colour("#ffffff")));
+    EXPECT_TRUE(near_colour(image.pixelColor(right), over("#ffffff14", panel)));
+}
+
+TEST_F(Wizard, StatusListFollowsTheNewestLine) {
+    go_to(3);
+    auto lines = window_->make_line_list();
+    window_->set_log_lines(lines);
+    QQuickItem* list = item("statusList");
+    const double visible = list->height();
+    const int fit = static_cast<int>(visible / 18);
+
+    // While everything fits the list stays at the top.
+    for (int i = 0; i < fit; ++i) {
+        lines->append(fmt::format("Line {}", i));
+        window_->set_log_line_count(i + 1);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->property("contentY").toDouble(), 0.0);
+
+    // A line appended without a new count shows but does not scroll.
+    lines->append("Unannounced line");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->property("count").toInt(), fit + 1);
+    EXPECT_EQ(list->property("contentY").toDouble(), 0.0);
+
+    for (int i = fit + 1; i < 60; ++i) {
+        lines->append(fmt::format("Line {}", i));
+        window_->set_log_line_count(i + 1);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), 18.0 * 60 - visible);
+
+    // Scrolled away by the user, the next line brings the list back.
+    list->setProperty("contentY", 0.0);
+    lines->append("Newest line");
+    window_->set_log_line_count(61);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), 18.0 * 61 - visible);
+    settle();
+    const QImage image = grab();
+    // The newest row sits at the bottom of the list and is drawn in the status grey.
+    const QPointF bottom = list->mapToScene(QPointF(0, visible - 9));
+    bool grey_text = false;
+    for (int x = 0; x < 60; ++x) {
+        const QColor c = image.pixelColor(static_cast<int>(bottom.x()) + x, static_cast<int>(bottom.y()));
+        grey_text = grey_text || (c.red() > 120 && std::abs(c.red() - c.blue()) < 8);
+    }
+    EXPECT_TRUE(grey_text) << "no text drawn on the newest row";
+}
+
+TEST_F(Wizard, AStatusLineWiderThanTheListCanBeScrolledTo) {
+    go_to(3);
+    auto lines = window_->make_line_list();
+    window_->set_log_lines(lines);
+    lines->append("Downloading " + std::string(300, 'x') + ".dll...");
+    window_->set_log_line_count(1);
+    settle();
+    QQuickItem* list = item("statusList");
+    EXPECT_GT(list->property("contentWidth").toDouble(), list->width());
+    QQuickItem* bar = item("horizontalBar");
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_LT(bar->property("size").toDouble(), 1.0);
+}
+
+TEST_F(Wizard, FinishedPageAfterSuccess) {
+    window_->set_install_finished(true);
+    window_->set_install_succeeded(true);
+    window_->set_install_error("");
+    go_to(4);
+    EXPECT_EQ(text_of(item("finishedPage", "pageTitle")), "Finished");
+    EXPECT_EQ(text_of(item("finishedPage", "pageDescription")), "Fenwix was installed successfully on your system.");
+    EXPECT_FALSE(item("failureDetails")->isVisible());
+    EXPECT_TRUE(item("launchCard")->isVisible());
+    EXPECT_EQ(item("launchRow")->property("label").toString(), "Launch Fenwix");
+    EXPECT_TRUE(item("launchRow", "mark")->isVisible());
+    EXPECT_TRUE(item("launchNote")->isVisible());
+    EXPECT_EQ(text_of(item("launchNote")), "Fenwix will start with the required permissions.");
+    EXPECT_EQ(item("launchNote")->property("color").value<QColor>(), layout_colour("#ffffff55"));
+
+    click(item("launchRow"));
+    EXPECT_FALSE(window_->launch_after_install());
+    EXPECT_FALSE(item("launchNote")->isVisible());
+    click(item("launchRow"));
+    EXPECT_TRUE(window_->launch_after_install());
+    EXPECT_TRUE(item("launchNote")->isVisible());
+}
+
+struct FailureCase {
+    const char* error;
+    bool details_shown;
+};
+
+TEST_F(Wizard, FinishedPageAfterFailure) {
+    for (const FailureCase c : {FailureCase{"Hash mismatch for Fenwix.exe", true}, FailureCase{"", false}}) {
+        SCOPED_TRACE(c.error);
+        window_->set_install_finished(true);
+        window_->set_install_succeeded(false);
+        window_->set_install_error(c.error);
+        go_to(4);
+        EXPECT_EQ(text_of(item("finishedPage", "pageDescription")), "Fenwix could not be installed.");
+        EXPECT_FALSE(item("launchCard")->isVisible());
+        EXPECT_EQ(item("failureDetails")->isVisible(), c.details_shown);
+        if (c.details_shown) {
+            EXPECT_EQ(text_of(item("failureDetails")), c.error);
+            EXPECT_EQ(item("failureDetails")->property("color").value<QColor>(), layout_colour("#ff6b6b"));
+        }
+        // Below the header nothing else of the page is drawn: the page area is bare panel.
+        QQuickItem* description = item("finishedPage", "pageDescription");
+        const int below = static_cast<int>(description->mapToScene(QPointF(0, description->height())).y()) +
+                          (c.details_shown ? 40 : 4);
+        const QImage image = grab();
+        for (int y = below; y < footer_top - 2; y += 7) {
+            ASSERT_TRUE(near_colour(image.pixelColor(400, y), panel)) << "y " << y;
+        }
+        go_to(3);
+    }
+}
+
+}  // namespace
+}  // namespace fenwix::ui::test
