@@ -117,6 +117,22 @@ TEST(ExecutablePath, TheLogLiesNextToTheProgramAndNamesIt) {
     EXPECT_FALSE(fs::exists(folder / L"Fenwix.Setup.log"));
 }
 
+// What the loader reads from the program file: the installer's own manifest.
+TEST(Manifest, AsksForNoElevationAndForLongPaths) {
+    HMODULE probe_file = LoadLibraryExW(probe().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(probe_file, nullptr);
+    constexpr auto manifest_id = static_cast<std::uintptr_t>(1);  // CREATEPROCESS_MANIFEST_RESOURCE_ID
+    constexpr auto manifest_type = static_cast<std::uintptr_t>(24);  // RT_MANIFEST
+    HRSRC found = FindResourceW(probe_file, reinterpret_cast<LPCWSTR>(manifest_id), reinterpret_cast<LPCWSTR>(manifest_type));
+    ASSERT_NE(found, nullptr);
+    const auto* bytes = static_cast<const char*>(LockResource(LoadResource(probe_file, found)));
+    const std::string manifest(bytes, SizeofResource(probe_file, found));
+    FreeLibrary(probe_file);
+    EXPECT_NE(manifest.find(R"(<requestedExecutionLevel level="asInvoker" uiAccess="false"/>)"), std::string::npos);
+    EXPECT_NE(manifest.find(R"(<longPathAware xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">true</longPathAware>)"),
+              std::string::npos);
+}
+
 TEST(CrashHandler, APanicIsLoggedAndEndsTheProcess) {
     test::TempDir dir;
     StartedCopy copy(dir.path(), L"FenwixSetup.exe", L"panic");
