@@ -36,4 +36,14 @@ host_file="$PWD/$cross/crosscheck/fenwix-host-registry/HKEY_CURRENT_USER.reg"
 # A new prefix maps Z: to the Unix root.
 export FENWIX_HOST_REG_FILE="Z:${host_file//\//\\}"
 
+# One real message box, on a private X server. Wine's desktop takes its
+# display when the server starts, so the server starts again for it and once
+# more, without a display, for the rest.
+wineserver -k >/dev/null 2>&1 || true
+FENWIX_REAL_MESSAGE_BOX=1 xvfb-run -a cmake/wine-run.sh "$cross/bin/system_win32_test.exe" \
+  --gtest_filter='RealMessageBox.*' --gtest_brief=1
+wineserver -k >/dev/null 2>&1 || true
+cmake/wine-run.sh cmd /c exit >/dev/null 2>&1
+
 ctest --test-dir "$cross" --output-on-failure -j2 --timeout 120
+

@@ -121,7 +121,8 @@ protected:
 
 TEST_F(RegistryWin32, TheUninstallEntryReadsBackWithItsTypesBytesAndTerminators) {
     // 5,000,000 bytes are 4882 KiB: 0x1312, little-endian.
-    ASSERT_TRUE(write_uninstall_entry(uninstall_entry_values("C:\\Apps\\Zo\xC3\xAB\\", "", 5'000'000)).has_value());
+    const auto written = write_uninstall_entry(uninstall_entry_values("C:\\Apps\\Zo\xC3\xAB\\", "", 5'000'000));
+    ASSERT_TRUE(written.has_value()) << written.error();
     const std::vector<std::pair<std::wstring, RegValue>> expected = {
         {L"DisplayName", text_value("Fenwix")},
         {L"DisplayVersion", RegValue{REG_SZ, {0, 0}}},
@@ -141,7 +142,8 @@ TEST_F(RegistryWin32, TheUninstallEntryReadsBackWithItsTypesBytesAndTerminators)
 }
 
 TEST_F(RegistryWin32, TheProtocolKeysReadBack) {
-    ASSERT_TRUE(integration::register_url_protocol(L"C:\\Program Files\\Fen wix\\Fenwix.exe").has_value());
+    const auto registered = integration::register_url_protocol(L"C:\\Program Files\\Fen wix\\Fenwix.exe");
+    ASSERT_TRUE(registered.has_value()) << registered.error();
     EXPECT_EQ(query(CLASS_KEY, L""), text_value("URL:Fenwix Launcher Protocol"));
     EXPECT_EQ(query(CLASS_KEY, L"URL Protocol"), (RegValue{REG_SZ, {0, 0}}));
     EXPECT_EQ(query(CLASS_KEY + L"\\DefaultIcon", L""), text_value("C:\\Program Files\\Fen wix\\Fenwix.exe,0"));
@@ -162,6 +164,9 @@ TEST_F(RegistryWin32, KeysAreOpenedForWritingOnly) {
 TEST_F(RegistryWin32, FailuresCarryTheStatusAndStopWhereTheyHappen) {
     // A volatile key (gone at log-off) may have no lasting children, so
     // creating one below it fails for real with ERROR_CHILD_MUST_BE_VOLATILE.
+    // Its parent must exist first, or it would be made volatile as well (a
+    // fresh Wine prefix has no Software\Classes yet; Windows always has one).
+    ASSERT_TRUE(integration::create_user_key("Software\\Classes").has_value());
     HKEY volatile_key = nullptr;
     ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, CLASS_KEY.c_str(), 0, nullptr, REG_OPTION_VOLATILE, KEY_WRITE, nullptr,
                               &volatile_key, nullptr),
@@ -186,7 +191,8 @@ TEST_F(RegistryWin32, TheHostFileOfTheSameInstallImportsToTheSameValues) {
     if (host_file == nullptr || *host_file == '\0') {
         GTEST_SKIP() << "FENWIX_HOST_REG_FILE names no file: ./test.sh exports the host layer's file for this test";
     }
-    ASSERT_TRUE(test::write_crosscheck_install().has_value());
+    const auto installed = test::write_crosscheck_install();
+    ASSERT_TRUE(installed.has_value()) << installed.error();
     const Snapshot written = install_keys();
     ASSERT_EQ(written.at(UNINSTALL_KEY).size(), 9u);
     TearDown();

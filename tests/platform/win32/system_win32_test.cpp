@@ -2,6 +2,8 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -163,6 +165,27 @@ TEST_F(MessageBox, ABoxThatCannotBeShownLeavesTheTextOnStandardError) {
     }
     CloseHandle(read_end);
     EXPECT_EQ(captured, "Fenwix: no desktop here\n");
+}
+
+// A real box, where a display is there: tools/windows_check.sh runs this one
+// again under Xvfb with FENWIX_REAL_MESSAGE_BOX set. (Wine ignores MB_TOPMOST,
+// so the style is checked through the seam above only.)
+TEST(RealMessageBox, ShowsTheCaptionAndTextFromAWorkerAndReturnsOnOk) {
+    if (std::getenv("FENWIX_REAL_MESSAGE_BOX") == nullptr) {
+        GTEST_SKIP() << "needs a display; the Windows check runs it under Xvfb";
+    }
+    std::thread shown([] { show_error_message_box("Fenwix", "Details were written to:\nC:\\Fenwix.log"); });
+    HWND box = nullptr;
+    for (int attempt = 0; attempt < 600 && box == nullptr; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        box = FindWindowW(L"#32770", L"Fenwix");
+    }
+    ASSERT_NE(box, nullptr) << "no message box appeared";
+    wchar_t text[256] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 256);  // the box's static text
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    shown.join();  // returns once OK was pressed
+    EXPECT_EQ(std::wstring(text), L"Details were written to:\nC:\\Fenwix.log");
 }
 
 }  // namespace
