@@ -3,6 +3,8 @@
 # root, it first installs whatever packages are missing.
 #   ./test.sh             the normal build in build/
 #   ./test.sh --sanitize  the same under AddressSanitizer and UBSan, in build-asan/
+# Both then run the Windows check (tools/windows_check.sh): the Windows layer
+# built with MinGW-w64 in build-mingw/ and tested under Wine.
 set -euo pipefail
 cd "$(dirname "$0")"
 source tools/packages.sh
@@ -19,7 +21,7 @@ if [ "${1:-}" = "--sanitize" ]; then
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 fi
 
-fenwix_ensure_packages "${FENWIX_BUILD_PACKAGES[@]}" "${FENWIX_TEST_PACKAGES[@]}"
+fenwix_ensure_packages "${FENWIX_BUILD_PACKAGES[@]}" "${FENWIX_TEST_PACKAGES[@]}" "${FENWIX_WINDOWS_PACKAGES[@]}"
 fenwix_runtime_dir
 
 cmake -S . -B "$build_dir" -G Ninja "${cmake_args[@]}"
@@ -28,3 +30,5 @@ cmake --build "$build_dir" -j2
 # Window tests need a real X server: one private Xvfb for the whole run.
 xvfb-run -a -s '-screen 0 1920x1080x24' \
   ctest --test-dir "$build_dir" --output-on-failure -j2 --timeout 300
+
+tools/windows_check.sh "$build_dir"

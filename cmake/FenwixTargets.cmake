@@ -24,3 +24,13 @@ function(fenwix_target_defaults target)
     endif()
   endif()
 endfunction()
+
+# The installer's application manifest (run as the invoking user, long paths,
+# supported Windows versions), embedded as a resource on Windows builds.
+function(fenwix_embed_manifest target)
+  if(WIN32)
+    set(FENWIX_MANIFEST "${PROJECT_SOURCE_DIR}/src/app/FenwixSetup.manifest")
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/manifest.rc.in ${CMAKE_CURRENT_BINARY_DIR}/${target}_manifest.rc @ONLY)
+    target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}_manifest.rc)
+  endif()
+endfunction()

@@ -9,7 +9,9 @@
 set -euo pipefail
 export WINEDEBUG="${WINEDEBUG:--all}"
 if ! wineserver -k0 </dev/null >/dev/null 2>&1; then
-  wineserver -p </dev/null >/dev/null 2>&1
+  # The server wants its prefix folder to exist; wineboot fills it.
+  mkdir -p "${WINEPREFIX:-$HOME/.wine}"
+  wineserver -p </dev/null >/dev/null 2>&1 || true
   wine wineboot </dev/null >/dev/null 2>&1 || true
 fi
 exec wine "$@"

@@ -15,6 +15,11 @@ FENWIX_TEST_PACKAGES=(
   xvfb xauth xdotool imagemagick tinyproxy nginx liblnk-utils curl python3
 )
 
+# The Windows check: the cross compiler, GoogleTest's sources for it, and Wine.
+FENWIX_WINDOWS_PACKAGES=(
+  g++-mingw-w64-x86-64-posix googletest wine wine64
+)
+
 fenwix_ensure_packages() {
   local missing=()
   local package

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The Windows check: builds the Windows layer and every unit that needs no Qt,
+# libcurl, OpenSSL or ICU with MinGW-w64 in build-mingw/, and runs their tests
+# under Wine in a prefix made fresh for this run. ./test.sh runs it after the
+# host build, whose registry file it needs for the cross-check of the layers.
+#   tools/windows_check.sh [HOST_BUILD_DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+host_build=${1:-build}
+cross=build-mingw
+toolchain="$PWD/cmake/mingw-w64.cmake"
+gtest_prefix="$PWD/$cross/googletest"
+
+# GoogleTest from Debian's sources, built once with the same compiler.
+if [ ! -f "$gtest_prefix/lib/cmake/GTest/GTestConfig.cmake" ]; then
+  cmake -S /usr/src/googletest -B "$cross/googletest-build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$gtest_prefix" >/dev/null
+  cmake --build "$cross/googletest-build" --target install >/dev/null
+fi
+cmake -S . -B "$cross" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+  -DFENWIX_BUILD_UI=OFF -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" >/dev/null
+cmake --build "$cross" -j2
+
+export WINEPREFIX="$PWD/$cross/wineprefix" WINEDEBUG=-all
+# With a display, the real message box of the crash test would wait for a click.
+unset DISPLAY WAYLAND_DISPLAY
+wineserver -k >/dev/null 2>&1 || true
+rm -rf "$WINEPREFIX"
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+echo "Creating a fresh Wine prefix in $WINEPREFIX"
+cmake/wine-run.sh cmd /c exit >/dev/null 2>&1
+
+# The host layer's file of the install that the registry test also writes.
+"$host_build/bin/host_registry_export" "$PWD/$cross/crosscheck"
+host_file="$PWD/$cross/crosscheck/fenwix-host-registry/HKEY_CURRENT_USER.reg"
+# A new prefix maps Z: to the Unix root.
+export FENWIX_HOST_REG_FILE="Z:${host_file//\//\\}"
+
+# One real message box, on a private X server. Wine's desktop takes its
+# display when the server starts, so the server starts again for it and once
+# more, without a display, for the rest.
+wineserver -k >/dev/null 2>&1 || true
+FENWIX_REAL_MESSAGE_BOX=1 xvfb-run -a cmake/wine-run.sh "$cross/bin/system_win32_test.exe" \
+  --gtest_filter='RealMessageBox.*' --gtest_brief=1
+wineserver -k >/dev/null 2>&1 || true
+cmake/wine-run.sh cmd /c exit >/dev/null 2>&1
+
+ctest --test-dir "$cross" --output-on-failure -j2 --timeout 120
+
