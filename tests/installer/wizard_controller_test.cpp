@@ -59,7 +59,8 @@ protected:
     }
 
     std::vector<std::string> shown_lines() const {
-        return std::dynamic_pointer_cast<test::FakeLineList>(window_->lines)->lines;
+        const auto list = std::dynamic_pointer_cast<test::FakeLineList>(window_->lines);
+        return list ? list->lines : std::vector<std::string>{};
     }
 
     test::LogCapture log_;
