@@ -17,7 +17,11 @@ if [ ! -f "$gtest_prefix/lib/cmake/GTest/GTestConfig.cmake" ]; then
     -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$gtest_prefix" >/dev/null
   cmake --build "$cross/googletest-build" --target install >/dev/null
 fi
+# Light optimisation: compiling is most of this check's time (fmt is
+# header-only here). Not -O0: MinGW's libstdc++ 12 then links
+# std::type_info::operator== twice in C++23 mode.
 cmake -S . -B "$cross" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" \
   -DFENWIX_BUILD_UI=OFF -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" >/dev/null
 cmake --build "$cross" -j2
 

@@ -127,7 +127,7 @@ int WINAPI record_box(HWND owner, LPCWSTR text, LPCWSTR caption, UINT style) {
     return box_result;
 }
 
-class MessageBox : public ::testing::Test {
+class ErrorBox : public ::testing::Test {
 protected:
     void SetUp() override {
         box_calls.clear();
@@ -137,7 +137,7 @@ protected:
     win32::MessageBoxFunction previous_ = nullptr;
 };
 
-TEST_F(MessageBox, ShowsTheTextOnTopWithNoOwnerFromAnyThread) {
+TEST_F(ErrorBox, ShowsTheTextOnTopWithNoOwnerFromAnyThread) {
     std::thread worker([] { show_error_message_box("Fenwix", "Fenwix hit an unexpected error.\n\nZo\xC3\xAB \xE2\x9C\x93"); });
     worker.join();
     ASSERT_EQ(box_calls.size(), 1u);
@@ -148,7 +148,7 @@ TEST_F(MessageBox, ShowsTheTextOnTopWithNoOwnerFromAnyThread) {
     EXPECT_EQ(box_calls[0].style, 0x50010u);
 }
 
-TEST_F(MessageBox, ABoxThatCannotBeShownLeavesTheTextOnStandardError) {
+TEST_F(ErrorBox, ABoxThatCannotBeShownLeavesTheTextOnStandardError) {
     HANDLE read_end = nullptr, write_end = nullptr;
     ASSERT_TRUE(CreatePipe(&read_end, &write_end, nullptr, 0));
     HANDLE saved = GetStdHandle(STD_ERROR_HANDLE);
