@@ -16,3 +16,17 @@ function(fenwix_header_only_fmt)
   target_compile_definitions(fenwix_fmt_header_only INTERFACE FMT_HEADER_ONLY)
   add_library(fmt::fmt ALIAS fenwix_fmt_header_only)
 endfunction()
+
+# nlohmann-json is header-only everywhere; the same copy keeps the host's other
+# headers off the cross compiler's path.
+function(fenwix_header_only_nlohmann_json)
+  set(source "${FENWIX_HOST_INCLUDE_DIR}/nlohmann")
+  if(NOT EXISTS "${source}/json.hpp")
+    message(FATAL_ERROR "nlohmann-json headers not found in ${source}: install nlohmann-json3-dev")
+  endif()
+  set(copy "${CMAKE_BINARY_DIR}/host-headers")
+  file(COPY "${source}" DESTINATION "${copy}")
+  add_library(fenwix_nlohmann_json_header_only INTERFACE)
+  target_include_directories(fenwix_nlohmann_json_header_only SYSTEM INTERFACE "${copy}")
+  add_library(nlohmann_json::nlohmann_json ALIAS fenwix_nlohmann_json_header_only)
+endfunction()

@@ -1,4 +1,5 @@
 #include "manifest/entry_rules.h"
+#include "platform/path_text.h"
 
 #include <gtest/gtest.h>
 
@@ -80,13 +81,14 @@ TEST_P(PathRules, RefuseWithReasonOrJoinComponents) {
     const auto joined = join_entry_path("/install/Fenwix", c.path);
     if (c.refusal.empty()) {
         ASSERT_TRUE(checked.has_value()) << checked.error();
-        // On this host the separator is "/", so the result reads like the
-        // path with its backslashes turned.
+        // The components, joined with the platform's own separator.
+        const char separator = static_cast<char>(std::filesystem::path::preferred_separator);
         std::string expected = c.path;
-        std::replace(expected.begin(), expected.end(), '\\', '/');
-        EXPECT_EQ(checked->native(), expected);
+        std::replace(expected.begin(), expected.end(), '\\', separator);
+        std::replace(expected.begin(), expected.end(), '/', separator);
+        EXPECT_EQ(platform::display_text(*checked), expected);
         ASSERT_TRUE(joined.has_value());
-        EXPECT_EQ(*joined, std::filesystem::path("/install/Fenwix") / expected);
+        EXPECT_EQ(*joined, std::filesystem::path("/install/Fenwix") / platform::path_from_utf8(expected));
     } else {
         EXPECT_EQ(checked, std::unexpected(c.refusal));
         EXPECT_EQ(joined, std::nullopt);

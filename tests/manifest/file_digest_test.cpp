@@ -7,6 +7,7 @@
 
 #include "support/file_text.h"
 #include "support/temp_dir.h"
+#include "support/host_kind.h"
 
 namespace fenwix {
 namespace {
@@ -49,14 +50,15 @@ TEST(Sha256File, OsErrorsComeBackAsReported) {
     test::TempDir dir;
     const auto missing = sha256_file(dir / "missing.bin");
     ASSERT_FALSE(missing.has_value());
-    EXPECT_EQ(missing.error().code, ENOENT);
-    EXPECT_EQ(missing.error().text(), "No such file or directory (os error 2)");
+    EXPECT_EQ(missing.error().code, 2);  // ENOENT and ERROR_FILE_NOT_FOUND alike
+    EXPECT_TRUE(missing.error().text().ends_with(" (os error 2)")) << missing.error().text();
 
-    // A folder opens on this host but cannot be read: the read error is
-    // returned, not a digest of nothing.
+    // A folder cannot be read as a file: the error is returned, not a digest of nothing.
     const auto folder = sha256_file(dir.path());
     ASSERT_FALSE(folder.has_value());
-    EXPECT_EQ(folder.error().code, EISDIR);
+    if (test::posix_host) {
+        EXPECT_EQ(folder.error().code, EISDIR);
+    }
 }
 
 }  // namespace

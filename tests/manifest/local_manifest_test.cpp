@@ -10,6 +10,7 @@
 #include "platform/process_info.h"
 #include "support/file_text.h"
 #include "support/temp_dir.h"
+#include "support/host_kind.h"
 
 namespace fenwix {
 namespace {
@@ -98,7 +99,9 @@ TEST(SaveLocalManifest, FailedStepReturnsItsErrorAndChangesNothing) {
         const auto before = snapshot(dir.path());
         const auto saved = save_local_manifest(manifest, dir / "not-a-folder");
         ASSERT_FALSE(saved.has_value());
-        EXPECT_EQ(saved.error().code, ENOTDIR);
+        if (test::posix_host) {
+            EXPECT_EQ(saved.error().code, ENOTDIR);
+        }
         EXPECT_EQ(snapshot(dir.path()), before);
     }
     {
@@ -109,7 +112,9 @@ TEST(SaveLocalManifest, FailedStepReturnsItsErrorAndChangesNothing) {
         const auto before = snapshot(dir.path());
         const auto saved = save_local_manifest(manifest, dir.path());
         ASSERT_FALSE(saved.has_value());
-        EXPECT_EQ(saved.error().code, EISDIR);
+        if (test::posix_host) {
+            EXPECT_EQ(saved.error().code, EISDIR);
+        }
         EXPECT_EQ(snapshot(dir.path()), before);
     }
     {
@@ -119,7 +124,9 @@ TEST(SaveLocalManifest, FailedStepReturnsItsErrorAndChangesNothing) {
         const auto before = snapshot(dir.path());
         const auto saved = save_local_manifest(manifest, dir.path());
         ASSERT_FALSE(saved.has_value());
-        EXPECT_EQ(saved.error().code, EISDIR);
+        if (test::posix_host) {
+            EXPECT_EQ(saved.error().code, EISDIR);
+        }
         EXPECT_EQ(snapshot(dir.path()), before);
     }
 }
