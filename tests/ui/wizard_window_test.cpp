@@ -3,6 +3,7 @@
 // Xvfb test looks at those.
 
 #include <array>
+#include <cmath>
 
 #include <fmt/format.h>
 
@@ -43,8 +44,9 @@ TEST_F(Wizard, TheFrameIsDrawnInThePalette) {
     EXPECT_TRUE(near_colour(at(500, 470), panel)) << "page area";
     EXPECT_TRUE(near_colour(at(400, footer_top), over("#ffffff0c", panel))) << "footer separator";
     EXPECT_TRUE(near_colour(at(425, 579), over("#ffffff0c", panel))) << "window border";
-    // The sidebar's edge line: the 135-degree gradient, near its start at the top.
-    EXPECT_TRUE(near_colour(at(219, 52), over("#ffffff25", sidebar), 3)) << "sidebar edge, top";
+    // The sidebar's edge line: the 135-degree gradient, near its start at the top
+    // (below the title bar's shadow).
+    EXPECT_TRUE(near_colour(at(219, 90), over("#ffffff25", sidebar), 3)) << "sidebar edge, top";
     EXPECT_TRUE(near_colour(at(219, 577), over("#ffffff0c", sidebar), 3)) << "sidebar edge, bottom";
     // The current step: the faint fill inside, the step border on its edge.
     const int step = step_top(0);
@@ -59,6 +61,22 @@ TEST_F(Wizard, TheFrameIsDrawnInThePalette) {
     EXPECT_TRUE(near_colour(at(next_centre.x() - 50, nav_top + 4), over("#ffffff0c", panel))) << "Next fill";
     // The close icon is white at 0.75 on the title bar.
     EXPECT_TRUE(near_colour(at(850 - 16 - 17, 25), over(QColor(255, 255, 255, 191), title_bar), 12)) << "close icon";
+}
+
+TEST_F(Wizard, TheTitleBarCastsAShadowOntoTheBody) {
+    // #000000aa blurred by 15 (a Gaussian of deviation 7.5) from a bar moved down by 4.
+    const auto shade = [](double depth) {
+        const double coverage = 0.5 * std::erfc(-(4.0 - depth) / (7.5 * std::sqrt(2.0)));
+        return QColor(0, 0, 0, static_cast<int>(std::lround(0xaa * coverage)));
+    };
+    const QImage image = grab();
+    for (int depth : {0, 2, 4, 8, 14, 22}) {
+        SCOPED_TRACE(depth);
+        EXPECT_TRUE(near_colour(image.pixelColor(600, 50 + depth), over(shade(depth + 0.5), panel)));
+        EXPECT_TRUE(near_colour(image.pixelColor(100, 50 + depth), over(shade(depth + 0.5), sidebar)));
+    }
+    EXPECT_TRUE(near_colour(image.pixelColor(600, 50 + 30), panel)) << "the shadow has faded out";
+    EXPECT_TRUE(near_colour(image.pixelColor(600, 49), title_bar)) << "the bar itself is not shaded";
 }
 
 TEST_F(Wizard, WindowButtonsLightUpUnderThePointerAndReportClicks) {
