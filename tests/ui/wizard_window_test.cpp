@@ -63,6 +63,29 @@ TEST_F(Wizard, TheFrameIsDrawnInThePalette) {
     EXPECT_TRUE(near_colour(at(850 - 16 - 17, 25), over(QColor(255, 255, 255, 191), title_bar), 12)) << "close icon";
 }
 
+TEST_F(Wizard, CardEdgesRunTheGradientFromTopLeftToBottomRight) {
+    QQuickItem* card = item("welcomePage", "optionsCard");
+    const double w = card->width();
+    const double h = card->height();
+    const QPoint origin = card->mapToScene(QPointF(0, 0)).toPoint();
+    const QColor top_fill = over("#15151aed", panel);
+    const QColor bottom_fill = over("#17171beb", panel);
+    // The edge colour at (x, y) is the mix at (x + y) / (w + h) from #ffffff25 to #ffffff0c.
+    const auto edge = [&](double x, double y) {
+        const double t = (x + y) / (w + h);
+        return QColor(255, 255, 255, static_cast<int>(std::lround(0x25 + (0x0c - 0x25) * t)));
+    };
+    const QImage image = grab();
+    const auto at = [&](double x, double y) {
+        return image.pixelColor(origin.x() + static_cast<int>(x), origin.y() + static_cast<int>(y));
+    };
+    EXPECT_TRUE(near_colour(at(40, 0), over(edge(40.5, 0.5), top_fill), 3)) << "top, near the start";
+    EXPECT_TRUE(near_colour(at(w - 40, h - 1), over(edge(w - 39.5, h - 0.5), bottom_fill), 3)) << "bottom, near the end";
+    EXPECT_TRUE(near_colour(at(0, h / 2), over(edge(0.5, h / 2), at(4, h / 2)), 3)) << "left side";
+    EXPECT_TRUE(near_colour(at(w - 1, h / 2), over(edge(w - 0.5, h / 2), at(w - 5, h / 2)), 3)) << "right side";
+    EXPECT_FALSE(near_colour(at(40, 0), at(w - 40, h - 1), 2)) << "the two ends differ";
+}
+
 TEST_F(Wizard, TheTitleBarCastsAShadowOntoTheBody) {
     // #000000aa blurred by 15 (a Gaussian of deviation 7.5) from a bar moved down by 4.
     const auto shade = [](double depth) {
