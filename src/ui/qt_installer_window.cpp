@@ -27,7 +27,21 @@ QtInstallerWindow::QtInstallerWindow(QObject* parent) : QObject(parent), log_lin
 
 QtInstallerWindow::~QtInstallerWindow() = default;
 
-void QtInstallerWindow::attach(QQuickWindow* window) { window_ = window; }
+void QtInstallerWindow::attach(QQuickWindow* window) {
+    window_ = window;
+    // frameSwapped comes from the render thread; the flag changes on ours.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(
+        window, &QQuickWindow::frameSwapped, this,
+        [this, connection] {
+            disconnect(*connection);
+            if (!first_frame_shown_) {
+                first_frame_shown_ = true;
+                emit firstFrameShownChanged();
+            }
+        },
+        Qt::QueuedConnection);
+}
 
 void QtInstallerWindow::set_current_page(int page) {
     assign(this, current_page_, page, &QtInstallerWindow::currentPageChanged);

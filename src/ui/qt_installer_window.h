@@ -37,6 +37,9 @@ class QtInstallerWindow final : public QObject, public InstallerWindow {
     Q_PROPERTY(bool installFinished READ install_finished NOTIFY installFinishedChanged)
     Q_PROPERTY(bool installSucceeded READ install_succeeded NOTIFY installSucceededChanged)
     Q_PROPERTY(QString installError READ installErrorText NOTIFY installErrorChanged)
+    // Not part of the contract: true once the window's first frame is on
+    // screen, so the QML can leave work that is not needed for it until then.
+    Q_PROPERTY(bool firstFrameShown READ firstFrameShown NOTIFY firstFrameShownChanged)
 
 public:
     explicit QtInstallerWindow(QObject* parent = nullptr);
@@ -124,6 +127,7 @@ public:
     QString requiredSpaceText() const { return required_space_; }
     QString totalSizeText() const { return total_size_; }
     QString installErrorText() const { return install_error_; }
+    bool firstFrameShown() const { return first_frame_shown_; }
     QAbstractItemModel* componentRowModel() { return &component_rows_; }
     QAbstractItemModel* logLineModel() const;
 
@@ -143,9 +147,11 @@ signals:
     void installFinishedChanged();
     void installSucceededChanged();
     void installErrorChanged();
+    void firstFrameShownChanged();
 
 private:
     QPointer<QQuickWindow> window_;
+    bool first_frame_shown_ = false;
 
     int current_page_ = 0;
     QString install_path_;

@@ -88,7 +88,9 @@ protected:
     void TearDown() override {
         // A broken binding or a missing file shows up only as a warning.
         for (const auto& record : log_.records()) {
-            EXPECT_GT(record.level, log::Level::Warn) << record.module_path << ": " << record.message;
+            if (record.level <= log::Level::Warn) {
+                ADD_FAILURE() << "warning from " << record.module_path << ": " << record.message;
+            }
         }
         if (window_) {
             (void)window_->hide();

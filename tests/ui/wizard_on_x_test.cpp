@@ -1,5 +1,6 @@
-// The wizard in a real X server, where Qt draws with OpenGL: the title bar's
-// shadow and the multisampled edges exist only there. With
+// The wizard in a real X server, where Qt draws with OpenGL rather than the
+// offscreen platform's software renderer: the shadow, the light edges and the
+// multisampled check marks must come out there too. With
 // FENWIX_SCREENSHOT_DIR set, the walk through the pages also saves a PNG of
 // each page there for a person to look at.
 

@@ -3,6 +3,7 @@
 // Xvfb test looks at those.
 
 #include <array>
+#include <cmath>
 
 #include <fmt/format.h>
 
@@ -43,8 +44,9 @@ TEST_F(Wizard, TheFrameIsDrawnInThePalette) {
     EXPECT_TRUE(near_colour(at(500, 470), panel)) << "page area";
     EXPECT_TRUE(near_colour(at(400, footer_top), over("#ffffff0c", panel))) << "footer separator";
     EXPECT_TRUE(near_colour(at(425, 579), over("#ffffff0c", panel))) << "window border";
-    // The sidebar's edge line: the 135-degree gradient, near its start at the top.
-    EXPECT_TRUE(near_colour(at(219, 52), over("#ffffff25", sidebar), 3)) << "sidebar edge, top";
+    // The sidebar's edge line: the 135-degree gradient, near its start at the top
+    // (below the title bar's shadow).
+    EXPECT_TRUE(near_colour(at(219, 90), over("#ffffff25", sidebar), 3)) << "sidebar edge, top";
     EXPECT_TRUE(near_colour(at(219, 577), over("#ffffff0c", sidebar), 3)) << "sidebar edge, bottom";
     // The current step: the faint fill inside, the step border on its edge.
     const int step = step_top(0);
@@ -59,6 +61,45 @@ TEST_F(Wizard, TheFrameIsDrawnInThePalette) {
     EXPECT_TRUE(near_colour(at(next_centre.x() - 50, nav_top + 4), over("#ffffff0c", panel))) << "Next fill";
     // The close icon is white at 0.75 on the title bar.
     EXPECT_TRUE(near_colour(at(850 - 16 - 17, 25), over(QColor(255, 255, 255, 191), title_bar), 12)) << "close icon";
+}
+
+TEST_F(Wizard, CardEdgesRunTheGradientFromTopLeftToBottomRight) {
+    QQuickItem* card = item("welcomePage", "optionsCard");
+    const double w = card->width();
+    const double h = card->height();
+    const QPoint origin = card->mapToScene(QPointF(0, 0)).toPoint();
+    const QColor top_fill = over("#15151aed", panel);
+    const QColor bottom_fill = over("#17171beb", panel);
+    // The edge colour at (x, y) is the mix at (x + y) / (w + h) from #ffffff25 to #ffffff0c.
+    const auto edge = [&](double x, double y) {
+        const double t = (x + y) / (w + h);
+        return QColor(255, 255, 255, static_cast<int>(std::lround(0x25 + (0x0c - 0x25) * t)));
+    };
+    const QImage image = grab();
+    const auto at = [&](double x, double y) {
+        return image.pixelColor(origin.x() + static_cast<int>(x), origin.y() + static_cast<int>(y));
+    };
+    EXPECT_TRUE(near_colour(at(40, 0), over(edge(40.5, 0.5), top_fill), 3)) << "top, near the start";
+    EXPECT_TRUE(near_colour(at(w - 40, h - 1), over(edge(w - 39.5, h - 0.5), bottom_fill), 3)) << "bottom, near the end";
+    EXPECT_TRUE(near_colour(at(0, h / 2), over(edge(0.5, h / 2), at(4, h / 2)), 3)) << "left side";
+    EXPECT_TRUE(near_colour(at(w - 1, h / 2), over(edge(w - 0.5, h / 2), at(w - 5, h / 2)), 3)) << "right side";
+    EXPECT_FALSE(near_colour(at(40, 0), at(w - 40, h - 1), 2)) << "the two ends differ";
+}
+
+TEST_F(Wizard, TheTitleBarCastsAShadowOntoTheBody) {
+    // #000000aa blurred by 15 (a Gaussian of deviation 7.5) from a bar moved down by 4.
+    const auto shade = [](double depth) {
+        const double coverage = 0.5 * std::erfc(-(4.0 - depth) / (7.5 * std::sqrt(2.0)));
+        return QColor(0, 0, 0, static_cast<int>(std::lround(0xaa * coverage)));
+    };
+    const QImage image = grab();
+    for (int depth : {0, 2, 4, 8, 14, 22}) {
+        SCOPED_TRACE(depth);
+        EXPECT_TRUE(near_colour(image.pixelColor(600, 50 + depth), over(shade(depth + 0.5), panel)));
+        EXPECT_TRUE(near_colour(image.pixelColor(100, 50 + depth), over(shade(depth + 0.5), sidebar)));
+    }
+    EXPECT_TRUE(near_colour(image.pixelColor(600, 50 + 30), panel)) << "the shadow has faded out";
+    EXPECT_TRUE(near_colour(image.pixelColor(600, 49), title_bar)) << "the bar itself is not shaded";
 }
 
 TEST_F(Wizard, WindowButtonsLightUpUnderThePointerAndReportClicks) {

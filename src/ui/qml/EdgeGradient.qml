@@ -1,54 +1,86 @@
 import QtQuick
-import QtQuick.Shapes
 import Fenwix.Installer
 
 // The light edge of cards, buttons and the sidebar: a 135-degree gradient
-// from the top-left corner to the bottom-right one, either as a one-pixel
-// ring inside a rounded rectangle or filling it whole. The gradient line is
-// laid out as CSS does it, so both corners sit exactly on the end stops.
-Shape {
+// from the top-left corner to the bottom-right one, as CSS lays it out, so
+// the colour at (x, y) is the mix at (x + y) / (width + height). Along each
+// straight side that is a plain horizontal or vertical gradient; each corner
+// arc is too short to change colour and takes the colour at its middle.
+// Built from rectangles, the edge is antialiased by Qt Quick itself on every
+// renderer, without a path, a layer or multisampling.
+Item {
     id: edge
 
     property real radius: 0
+    // false: fill the whole rectangle (the sidebar's one-pixel line).
     property bool ring: true
-    property real ringWidth: Theme.borderWidth
+    readonly property real r: Math.min(radius, width / 2, height / 2)
+    readonly property real span: Math.max(1, width + height)
 
-    // Curved edges need multisampling on the GL renderer; straight ones do not.
-    layer.enabled: radius > 0
-    layer.samples: 4
-    layer.smooth: true
+    function at(distance) {
+        const t = Math.min(Math.max(distance / span, 0), 1);
+        const a = Theme.edgeStart;
+        const b = Theme.edgeEnd;
+        return Qt.rgba(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t);
+    }
 
-    ShapePath {
-        strokeWidth: -1
-        strokeColor: "transparent"
-        fillRule: ShapePath.OddEvenFill
-        fillGradient: LinearGradient {
-            readonly property real reach: (edge.width + edge.height) / 4
-            x1: edge.width / 2 - reach
-            y1: edge.height / 2 - reach
-            x2: edge.width / 2 + reach
-            y2: edge.height / 2 + reach
-            GradientStop { position: 0; color: Theme.edgeStart }
-            GradientStop { position: 1; color: Theme.edgeEnd }
-        }
-        PathSvg {
-            path: edge.roundedRect(0, 0, edge.width, edge.height, edge.radius)
-                  + (edge.ring ? " " + edge.roundedRect(edge.ringWidth, edge.ringWidth,
-                                                        edge.width - 2 * edge.ringWidth,
-                                                        edge.height - 2 * edge.ringWidth,
-                                                        Math.max(0, edge.radius - edge.ringWidth)) : "")
+    component Side: Rectangle {
+        required property bool across
+        required property real from
+        required property real to
+        gradient: Gradient {
+            orientation: across ? Gradient.Horizontal : Gradient.Vertical
+            GradientStop { position: 0; color: edge.at(from) }
+            GradientStop { position: 1; color: edge.at(to) }
         }
     }
 
-    function roundedRect(x, y, w, h, r) {
-        if (w <= 0 || h <= 0)
-            return "";
-        r = Math.min(r, w / 2, h / 2);
-        if (r <= 0)
-            return `M ${x} ${y} H ${x + w} V ${y + h} H ${x} Z`;
-        return `M ${x + r} ${y} H ${x + w - r} A ${r} ${r} 0 0 1 ${x + w} ${y + r}`
-             + ` V ${y + h - r} A ${r} ${r} 0 0 1 ${x + w - r} ${y + h}`
-             + ` H ${x + r} A ${r} ${r} 0 0 1 ${x} ${y + h - r}`
-             + ` V ${y + r} A ${r} ${r} 0 0 1 ${x + r} ${y} Z`;
+    component Corner: Item {
+        required property bool atRight
+        required property bool atBottom
+        x: atRight ? edge.width - edge.r : 0
+        y: atBottom ? edge.height - edge.r : 0
+        width: edge.r
+        height: edge.r
+        clip: true
+        Rectangle {
+            x: parent.atRight ? -edge.r : 0
+            y: parent.atBottom ? -edge.r : 0
+            width: 2 * edge.r
+            height: 2 * edge.r
+            radius: edge.r
+            color: "transparent"
+            border.width: Theme.borderWidth
+            border.color: edge.at((parent.atRight ? edge.width - edge.r / 2 : edge.r / 2)
+                                  + (parent.atBottom ? edge.height - edge.r / 2 : edge.r / 2))
+        }
+    }
+
+    Side {
+        visible: !edge.ring
+        anchors.fill: parent
+        across: false
+        from: 0
+        to: edge.span
+    }
+
+    Item {
+        anchors.fill: parent
+        visible: edge.ring
+
+        Side { x: edge.r; width: edge.width - 2 * edge.r; height: 1; across: true; from: edge.r; to: edge.width - edge.r }
+        Side {
+            x: edge.r; y: edge.height - 1; width: edge.width - 2 * edge.r; height: 1; across: true
+            from: edge.r + edge.height; to: edge.width - edge.r + edge.height
+        }
+        Side { y: edge.r; width: 1; height: edge.height - 2 * edge.r; across: false; from: edge.r; to: edge.height - edge.r }
+        Side {
+            x: edge.width - 1; y: edge.r; width: 1; height: edge.height - 2 * edge.r; across: false
+            from: edge.width + edge.r; to: edge.width + edge.height - edge.r
+        }
+        Corner { atRight: false; atBottom: false; visible: edge.r > 0 }
+        Corner { atRight: true; atBottom: false; visible: edge.r > 0 }
+        Corner { atRight: false; atBottom: true; visible: edge.r > 0 }
+        Corner { atRight: true; atBottom: true; visible: edge.r > 0 }
     }
 }

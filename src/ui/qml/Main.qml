@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Window
-import Qt5Compat.GraphicalEffects
 import Fenwix.Installer
 
 // The wizard window. Everything it shows is derived from the backend's
@@ -10,6 +9,17 @@ Window {
 
     required property QtObject backend
     readonly property bool maximized: visibility === Window.Maximized
+    // Holds one page. The current page is made at once, the others in the
+    // background once the first frame is on screen, so they do not delay it;
+    // one that becomes current before it is done is finished at once.
+    component PageSlot: Loader {
+        required property int pageIndex
+        readonly property bool current: pageIndex === root.backend.currentPage
+        anchors.fill: parent
+        anchors.margins: Theme.pageInset
+        active: current || root.backend.firstFrameShown
+        asynchronous: !current
+    }
 
     title: "Fenwix Installer"
     flags: Qt.Window | Qt.FramelessWindowHint
@@ -52,45 +62,50 @@ Window {
                     width: parent.width
                     clip: true
 
-                    WelcomePage {
-                        objectName: "welcomePage"
-                        anchors.fill: parent
-                        anchors.margins: Theme.pageInset
+                    PageSlot {
                         pageIndex: 0
-                        currentPage: root.backend.currentPage
-                        backend: root.backend
+                        sourceComponent: WelcomePage {
+                            objectName: "welcomePage"
+                            pageIndex: 0
+                            currentPage: root.backend.currentPage
+                            backend: root.backend
+                        }
                     }
-                    LocationPage {
-                        objectName: "locationPage"
-                        anchors.fill: parent
-                        anchors.margins: Theme.pageInset
+                    PageSlot {
                         pageIndex: 1
-                        currentPage: root.backend.currentPage
-                        backend: root.backend
+                        sourceComponent: LocationPage {
+                            objectName: "locationPage"
+                            pageIndex: 1
+                            currentPage: root.backend.currentPage
+                            backend: root.backend
+                        }
                     }
-                    PreviewPage {
-                        objectName: "previewPage"
-                        anchors.fill: parent
-                        anchors.margins: Theme.pageInset
+                    PageSlot {
                         pageIndex: 2
-                        currentPage: root.backend.currentPage
-                        backend: root.backend
+                        sourceComponent: PreviewPage {
+                            objectName: "previewPage"
+                            pageIndex: 2
+                            currentPage: root.backend.currentPage
+                            backend: root.backend
+                        }
                     }
-                    InstallationPage {
-                        objectName: "installationPage"
-                        anchors.fill: parent
-                        anchors.margins: Theme.pageInset
+                    PageSlot {
                         pageIndex: 3
-                        currentPage: root.backend.currentPage
-                        backend: root.backend
+                        sourceComponent: InstallationPage {
+                            objectName: "installationPage"
+                            pageIndex: 3
+                            currentPage: root.backend.currentPage
+                            backend: root.backend
+                        }
                     }
-                    FinishedPage {
-                        objectName: "finishedPage"
-                        anchors.fill: parent
-                        anchors.margins: Theme.pageInset
+                    PageSlot {
                         pageIndex: 4
-                        currentPage: root.backend.currentPage
-                        backend: root.backend
+                        sourceComponent: FinishedPage {
+                            objectName: "finishedPage"
+                            pageIndex: 4
+                            currentPage: root.backend.currentPage
+                            backend: root.backend
+                        }
                     }
                 }
 
@@ -103,26 +118,11 @@ Window {
             }
         }
 
-        // The shadow falls from the title bar onto the body below it, so it
-        // is drawn after the body and under the bar. It draws its own copy of
-        // the bar's plain shape; the real bar with its content goes on top.
-        Rectangle {
-            id: titleBarShape
-            width: titleBar.width
-            height: titleBar.height
-            color: Theme.titleBar
-            visible: false
-        }
-        DropShadow {
-            anchors.fill: titleBar
-            source: titleBarShape
-            horizontalOffset: 0
-            verticalOffset: Theme.titleShadowOffset
-            radius: Theme.titleShadowBlur
-            samples: 2 * Theme.titleShadowBlur + 1
-            color: Theme.titleShadow
-            transparentBorder: true
-            cached: true
+        // Drawn after the body and under the bar: the shadow falls onto the body.
+        TitleShadow {
+            objectName: "titleShadow"
+            y: titleBar.height
+            width: parent.width
         }
 
         TitleBar {

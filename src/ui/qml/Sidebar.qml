@@ -35,8 +35,9 @@ Rectangle {
             height: Theme.logoSize
             source: "../images/logo.png"
             fillMode: Image.PreserveAspectFit
+            // Scaled down once when loaded, smoothly, instead of mipmapped on the GPU.
+            sourceSize: Qt.size(Theme.logoSize, Theme.logoSize)
             smooth: true
-            mipmap: true
         }
         Item { width: 1; height: Theme.logoGap }
 

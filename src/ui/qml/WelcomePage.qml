@@ -11,6 +11,7 @@ WizardPage {
     description: "Please select additional options to include while installing Fenwix:"
 
     Card {
+        objectName: "optionsCard"
         width: parent.width
         spacing: 16
 

@@ -28,8 +28,9 @@ Item {
         height: Theme.windowIconSize
         source: button.icon
         fillMode: Image.PreserveAspectFit
+        // Scaled down once when loaded, smoothly, instead of mipmapped on the GPU.
+        sourceSize: Qt.size(Theme.windowIconSize, Theme.windowIconSize)
         smooth: true
-        mipmap: true
         opacity: button.hovered ? 1.0 : Theme.iconRestOpacity
         Behavior on opacity { NumberAnimation { duration: Theme.hoverDuration } }
     }

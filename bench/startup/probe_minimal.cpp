@@ -1,0 +1,21 @@
+// The reference: the least a Qt Quick program does to put an 850 by 580 window
+// on screen, with the same application class and engine as the installer.
+
+#include <QApplication>
+#include <QQmlApplicationEngine>
+
+#include "first_frame.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QQmlApplicationEngine engine;
+    engine.loadData(R"(import QtQuick
+Window { width: 850; height: 580; color: "#121216" })");
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+    if (window == nullptr) {
+        return 1;
+    }
+    report_first_frame(window);
+    window->show();
+    return QApplication::exec();
+}
