@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/text_encoding.h"
+
 namespace fenwix::json {
 namespace {
 
@@ -331,43 +333,26 @@ bool Reader::read_escape(std::string& out) {
     return true;
 }
 
-// One multi-byte sequence at the cursor, checked against the well-formed
-// ranges of Unicode's table 3-7 (no overlong forms, no surrogates, nothing
-// above U+10FFFF).
+// One multi-byte sequence at the cursor; reading stops at the byte that makes
+// it ill-formed, or at the end of a text that ends inside it.
 bool Reader::read_utf8_sequence(std::string& out) {
-    const auto lead = static_cast<unsigned char>(text_[pos_]);
-    std::size_t need = 0;
-    unsigned char lo = 0x80;
-    unsigned char hi = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        need = 1;
-    } else if (lead == 0xE0) {
-        need = 2, lo = 0xA0;
-    } else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
-        need = 2;
-    } else if (lead == 0xED) {
-        need = 2, hi = 0x9F;
-    } else if (lead == 0xF0) {
-        need = 3, lo = 0x90;
-    } else if (lead >= 0xF1 && lead <= 0xF3) {
-        need = 3;
-    } else if (lead == 0xF4) {
-        need = 3, hi = 0x8F;
-    } else {
+    using Fault = platform::Utf8Sequence::Fault;
+    const platform::Utf8Sequence sequence = platform::scan_utf8_sequence(text_, pos_);
+    switch (sequence.fault) {
+    case Fault::None:
+        out.append(text_.substr(pos_, sequence.length));
+        pos_ += sequence.length;
+        return true;
+    case Fault::BadLead:
+        return fail_syntax_here("invalid UTF-8 in string");
+    case Fault::Truncated:
+        pos_ = text_.size();
+        return fail_end_of_text("EOF while parsing a string");
+    case Fault::BadContinuation:
+        pos_ += sequence.length;
         return fail_syntax_here("invalid UTF-8 in string");
     }
-    const std::size_t start = pos_++;
-    for (std::size_t i = 1; i <= need; ++i, ++pos_) {
-        if (pos_ == text_.size()) {
-            return fail_end_of_text("EOF while parsing a string");
-        }
-        const auto byte = static_cast<unsigned char>(text_[pos_]);
-        if (byte < (i == 1 ? lo : 0x80) || byte > (i == 1 ? hi : 0xBF)) {
-            return fail_syntax_here("invalid UTF-8 in string");
-        }
-    }
-    out.append(text_.substr(start, need + 1));
-    return true;
+    return fail_syntax_here("invalid UTF-8 in string");
 }
 
 bool Reader::read_string(std::string& out) {

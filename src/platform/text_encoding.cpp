@@ -4,20 +4,14 @@
 #include <optional>
 
 namespace fenwix::platform {
-namespace {
 
-// Length of the well-formed UTF-8 sequence at `pos` (Unicode table 3-7), or
-// nothing together with the length of the maximal invalid subpart.
-struct Scan {
-    bool valid;
-    std::size_t length;
-};
 
-Scan scan_sequence(std::string_view s, std::size_t pos) {
+Utf8Sequence scan_utf8_sequence(std::string_view s, std::size_t pos) {
+    using Fault = Utf8Sequence::Fault;
     const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(s[i]); };
     const std::uint8_t lead = byte(pos);
     if (lead < 0x80) {
-        return {true, 1};
+        return {Fault::None, 1};
     }
     std::size_t need = 0;
     std::uint8_t lo = 0x80;
@@ -37,32 +31,29 @@ Scan scan_sequence(std::string_view s, std::size_t pos) {
     } else if (lead == 0xF4) {
         need = 3, hi = 0x8F;
     } else {
-        return {false, 1};
+        return {Fault::BadLead, 1};
     }
-    std::size_t i = 1;
-    for (; i <= need; ++i) {
+    for (std::size_t i = 1; i <= need; ++i) {
         if (pos + i >= s.size()) {
-            return {false, i};
+            return {Fault::Truncated, i};
         }
         const std::uint8_t b = byte(pos + i);
         const std::uint8_t min = (i == 1) ? lo : std::uint8_t{0x80};
         const std::uint8_t max = (i == 1) ? hi : std::uint8_t{0xBF};
         if (b < min || b > max) {
-            return {false, i};
+            return {Fault::BadContinuation, i};
         }
     }
-    return {true, need + 1};
+    return {Fault::None, need + 1};
 }
-
-}  // namespace
 
 bool is_valid_utf8(std::string_view bytes) {
     for (std::size_t pos = 0; pos < bytes.size();) {
-        const Scan scan = scan_sequence(bytes, pos);
-        if (!scan.valid) {
+        const Utf8Sequence sequence = scan_utf8_sequence(bytes, pos);
+        if (sequence.fault != Utf8Sequence::Fault::None) {
             return false;
         }
-        pos += scan.length;
+        pos += sequence.length;
     }
     return true;
 }
@@ -71,13 +62,13 @@ std::string to_valid_utf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     for (std::size_t pos = 0; pos < bytes.size();) {
-        const Scan scan = scan_sequence(bytes, pos);
-        if (scan.valid) {
-            out.append(bytes.substr(pos, scan.length));
+        const Utf8Sequence sequence = scan_utf8_sequence(bytes, pos);
+        if (sequence.fault == Utf8Sequence::Fault::None) {
+            out.append(bytes.substr(pos, sequence.length));
         } else {
             out.append("\xEF\xBF\xBD");
         }
-        pos += scan.length;
+        pos += sequence.length;
     }
     return out;
 }
@@ -88,7 +79,7 @@ std::u16string utf8_to_utf16(std::string_view bytes) {
     out.reserve(text.size());
     for (std::size_t pos = 0; pos < text.size();) {
         const auto byte = [&](std::size_t i) { return static_cast<char32_t>(static_cast<std::uint8_t>(text[pos + i])); };
-        const std::size_t length = scan_sequence(text, pos).length;
+        const std::size_t length = scan_utf8_sequence(text, pos).length;
         char32_t cp = 0;
         switch (length) {
         case 1: cp = byte(0); break;

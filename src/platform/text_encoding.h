@@ -7,6 +7,19 @@ namespace fenwix::platform {
 
 bool is_valid_utf8(std::string_view bytes);
 
+// The UTF-8 sequence that starts at `pos` (pos < bytes.size()), checked against
+// the well-formed ranges of Unicode's table 3-7: no overlong forms, no
+// surrogates, nothing above U+10FFFF.
+struct Utf8Sequence {
+    enum class Fault { None, BadLead, Truncated, BadContinuation };
+    Fault fault = Fault::None;
+    // Well-formed: the sequence's length. Otherwise the length of its maximal
+    // ill-formed part, which for BadContinuation is also the offset of the
+    // offending byte.
+    std::size_t length = 0;
+};
+Utf8Sequence scan_utf8_sequence(std::string_view bytes, std::size_t pos);
+
 // Every ill-formed sequence becomes U+FFFD (one per maximal invalid subpart),
 // so the result is always valid UTF-8 and valid text passes unchanged.
 std::string to_valid_utf8(std::string_view bytes);
