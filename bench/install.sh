@@ -28,7 +28,7 @@ release="https://127.0.0.1:$port/fenwix/fenwix-releases/releases/latest/download
 "$build_dir/bin/fenwix_make_release" 1.0.0 "$primary" "$release" "$work/release" "$work/server/www" >/dev/null
 rm -rf "$work/release"
 "$tools/serve.sh" start "$work/server" "$port" "$work/ca"
-cat "$work/server/www/files/app/"* > /dev/null  # both runs read from the page cache
+find "$work/server/www" -type f -exec cat {} + > /dev/null  # both runs read from the page cache
 
 read -r installer_s idle_kib peak_kib < <(HOME="$work/home" "$build_dir/bin/bench_install" \
   "$primary" "$release" "$work/ca/ca.pem" "$work/installed")
