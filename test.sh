@@ -3,8 +3,10 @@
 # root, it first installs whatever packages are missing.
 #   ./test.sh             the normal build in build/
 #   ./test.sh --sanitize  the same under AddressSanitizer and UBSan, in build-asan/
-# Both then run the Windows check (tools/windows_check.sh): the Windows layer
-# built with MinGW-w64 in build-mingw/ and tested under Wine.
+# The normal run then runs the Windows check (tools/windows_check.sh): the
+# Windows layer built with MinGW-w64 in build-mingw/ and tested under Wine. The
+# sanitizer run skips it: the cross build is not instrumented, so it would only
+# repeat the normal run's check.
 set -euo pipefail
 cd "$(dirname "$0")"
 source tools/packages.sh
@@ -31,4 +33,6 @@ cmake --build "$build_dir" -j2
 xvfb-run -a -s '-screen 0 1920x1080x24' \
   ctest --test-dir "$build_dir" --output-on-failure -j2 --timeout 300
 
-tools/windows_check.sh "$build_dir"
+if [ "$build_dir" = build ]; then
+  tools/windows_check.sh "$build_dir"
+fi
