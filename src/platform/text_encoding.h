@@ -20,6 +20,9 @@ struct Utf8Sequence {
 };
 Utf8Sequence scan_utf8_sequence(std::string_view bytes, std::size_t pos);
 
+// Appends the UTF-8 form of one code point (a scalar value, not a surrogate).
+void append_utf8(std::string& out, char32_t code);
+
 // Every ill-formed sequence becomes U+FFFD (one per maximal invalid subpart),
 // so the result is always valid UTF-8 and valid text passes unchanged.
 std::string to_valid_utf8(std::string_view bytes);
