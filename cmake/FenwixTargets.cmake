@@ -11,6 +11,9 @@ if(FENWIX_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer -g)
   add_link_options(-fsanitize=address,undefined)
+  # clang 19 flags std::get_temporary_buffer, which libstdc++ 12's own
+  # std::stable_sort still calls; the warning is about the library, not us.
+  add_compile_options(-Wno-deprecated-declarations)
 endif()
 
 function(fenwix_target_defaults target)
