@@ -26,18 +26,23 @@ void openssl(const std::vector<std::string>& args) {
 
 // A CA and a certificate for 127.0.0.1 and localhost signed by it. EC keys
 // keep the generation quick.
+void make_server(const std::filesystem::path& dir, const std::string& ca, const std::string& name,
+                 const std::string& alt_names) {
+    const auto file = [&](const std::string& stem, const char* suffix) { return (dir / (stem + suffix)).string(); };
+    openssl({"req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+             file(name, ".key"), "-out", file(name, ".csr"), "-subj", "/CN=" + name});
+    write_file(file(name, ".ext"),
+               "subjectAltName=" + alt_names + "\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n");
+    openssl({"x509", "-req", "-in", file(name, ".csr"), "-CA", file(ca, "-ca.pem"), "-CAkey", file(ca, "-ca.key"),
+             "-CAcreateserial", "-days", "2", "-out", file(name, ".pem"), "-extfile", file(name, ".ext")});
+}
+
 void make_ca_and_server(const std::filesystem::path& dir, const std::string& name) {
     const auto file = [&](const char* suffix) { return (dir / (name + suffix)).string(); };
     openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
              file("-ca.key"), "-out", file("-ca.pem"), "-days", "2", "-subj", "/CN=" + name + " test CA", "-addext",
              "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"});
-    openssl({"req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-             file("-server.key"), "-out", file("-server.csr"), "-subj", "/CN=localhost"});
-    write_file(file("-server.ext"),
-               "subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n"
-               "extendedKeyUsage=serverAuth\n");
-    openssl({"x509", "-req", "-in", file("-server.csr"), "-CA", file("-ca.pem"), "-CAkey", file("-ca.key"),
-             "-CAcreateserial", "-days", "2", "-out", file("-server.pem"), "-extfile", file("-server.ext")});
+    make_server(dir, name, name + "-server", "IP:127.0.0.1,DNS:localhost");
 }
 
 }  // namespace
@@ -47,17 +52,25 @@ const TestCertificates& test_certificates() {
     static const TestCertificates certificates = [] {
         make_ca_and_server(dir.path(), "trusted");
         make_ca_and_server(dir.path(), "stranger");
-        return TestCertificates{dir / "trusted-ca.pem", dir / "trusted-server.pem", dir / "trusted-server.key",
-                                dir / "stranger-server.pem", dir / "stranger-server.key"};
+        make_server(dir.path(), "trusted", "wrong-name", "DNS:wrong-name.test");
+        return TestCertificates{dir / "trusted-ca.pem",       dir / "trusted-server.pem",  dir / "trusted-server.key",
+                                dir / "stranger-server.pem",  dir / "stranger-server.key", dir / "wrong-name.pem",
+                                dir / "wrong-name.key"};
     }();
     return certificates;
 }
 
 HttpsServer::HttpsServer(Certificate certificate) {
     const auto& certificates = test_certificates();
-    const bool trusted = certificate == Certificate::Trusted;
-    const auto cert = (trusted ? certificates.server_cert : certificates.stranger_cert).string();
-    const auto key = (trusted ? certificates.server_key : certificates.stranger_key).string();
+    std::string cert = certificates.server_cert.string();
+    std::string key = certificates.server_key.string();
+    if (certificate == Certificate::Stranger) {
+        cert = certificates.stranger_cert.string();
+        key = certificates.stranger_key.string();
+    } else if (certificate == Certificate::WrongName) {
+        cert = certificates.wrong_name_cert.string();
+        key = certificates.wrong_name_key.string();
+    }
     server_ = std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str());
     if (!server_->is_valid()) {
         throw std::runtime_error("the test server cannot load its certificate");

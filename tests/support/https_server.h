@@ -28,6 +28,8 @@ struct TestCertificates {
     std::filesystem::path server_key;
     std::filesystem::path stranger_cert;  // the same names, signed by a CA nobody trusts
     std::filesystem::path stranger_key;
+    std::filesystem::path wrong_name_cert;  // only "wrong-name.test", signed by `ca`
+    std::filesystem::path wrong_name_key;
 };
 
 // Made once per process with the openssl command, removed at exit.
@@ -97,7 +99,7 @@ struct Route {
 
 class HttpsServer {
 public:
-    enum class Certificate { Trusted, Stranger };
+    enum class Certificate { Trusted, Stranger, WrongName };
 
     explicit HttpsServer(Certificate certificate = Certificate::Trusted);
     ~HttpsServer();
