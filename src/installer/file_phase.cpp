@@ -7,6 +7,7 @@
 
 #include "manifest/entry_rules.h"
 #include "manifest/file_digest.h"
+#include "manifest/local_manifest.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
 #include "platform/text_case.h"
@@ -41,8 +42,12 @@ Path with_suffix(const Path& path, std::string_view suffix) {
 
 std::expected<void, std::string> check_staging_names(const std::vector<FileEntry>& files) {
     std::set<std::string> keys;
+    const std::string local_manifest = comparison_key(std::string(LOCAL_MANIFEST_NAME));
     for (const FileEntry& entry : files) {
         keys.insert(comparison_key(entry.path));
+        if (comparison_key(entry.path) == local_manifest) {
+            return std::unexpected(fmt::format("manifest lists `{}`, which is the name of the local manifest", entry.path));
+        }
     }
     for (const FileEntry& entry : files) {
         for (const auto& [suffix, role] : {std::pair{".tmp", "temporary"}, std::pair{".bak", "backup"}}) {

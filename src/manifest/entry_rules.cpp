@@ -46,6 +46,14 @@ bool is_reserved_device_name(std::string_view component) {
     while (!stem.empty() && (stem.back() == ' ' || stem.back() == '.')) {
         stem.remove_suffix(1);
     }
+    // Windows also reads the Latin-1 superscripts ¹ ² ³ as the digits of a
+    // port number, so COM¹ opens COM1 in any folder just like the table's names.
+    if (stem.size() == 5 && stem[3] == '\xC2' && (stem[4] == '\xB9' || stem[4] == '\xB2' || stem[4] == '\xB3')) {
+        const std::string port{ascii_upper(stem[0]), ascii_upper(stem[1]), ascii_upper(stem[2])};
+        if (port == "COM" || port == "LPT") {
+            return true;
+        }
+    }
     for (const std::string_view name : RESERVED_DEVICE_NAMES) {
         if (name.size() != stem.size()) {
             continue;

@@ -25,7 +25,7 @@ std::vector<std::string> listing(const fs::path& folder) {
     return names;
 }
 
-TEST(StagingNames, AManifestWhoseEntriesAreEachOthersTemporaryOrBackupNamesIsRefused) {
+TEST(StagingNames, EntriesNamedLikeAnotherEntrysWorkingFilesOrTheLocalManifestAreRefused) {
     struct Case {
         std::vector<const char*> paths;
         const char* error;  // nullptr: accepted
@@ -38,6 +38,8 @@ TEST(StagingNames, AManifestWhoseEntriesAreEachOthersTemporaryOrBackupNamesIsRef
         {{"a.dll", "a.tmp", "a.dll.old"}, nullptr},
         {{"a.dll", "b/a.dll.tmp"}, nullptr},
         {{"Straße.txt", "STRASSE.txt.tmp"}, nullptr},
+        {{"a.dll", ".Fenwix_Manifest.JSON"}, "manifest lists `.Fenwix_Manifest.JSON`, which is the name of the local manifest"},
+        {{"bin/.fenwix_manifest.json"}, nullptr},
     };
     for (const Case& c : cases) {
         std::vector<FileEntry> files;

@@ -131,6 +131,10 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"cOm1", "path component `cOm1` is a reserved device name"},
         PathCase{"aux..x", "path component `aux..x` is a reserved device name"},
         PathCase{"ok/PRN/x", "path component `PRN` is a reserved device name"},
+        // Windows reads the superscripts ¹ ² ³ as port digits.
+        PathCase{"COM\xC2\xB9", "path component `COM\xC2\xB9` is a reserved device name"},
+        PathCase{"lpt\xC2\xB3.txt", "path component `lpt\xC2\xB3.txt` is a reserved device name"},
+        PathCase{"Com\xC2\xB2 .log", "path component `Com\xC2\xB2 .log` is a reserved device name"},
         // Only the first failing component is reported.
         PathCase{"a:b/../c", "path component `a:b` contains invalid character ':'"}),
     [](const auto& row) { return "Case" + std::to_string(row.index); });
@@ -142,8 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
                     PathCase{"aux_x.dll", ""}, PathCase{".config", ""}, PathCase{"..x", ""},
                     PathCase{" lead", ""}, PathCase{"a\x7F" "b", ""},
                     PathCase{"Stra\xC3\x9F" "e.txt", ""},
-                    // The compatibility form of COM1 is not ASCII, so no device.
-                    PathCase{"COM\xC2\xB9", ""}),
+                    // Other superscripts and other letters before ¹ are no port.
+                    PathCase{"COM\xE2\x81\xB4", ""}, PathCase{"CON\xC2\xB9", ""}),
     [](const auto& row) { return "Case" + std::to_string(row.index); });
 
 TEST(ReservedDeviceNames, EachIsRefusedInAnyCaseWithAnyExtension) {
