@@ -11,13 +11,13 @@
 
 namespace fenwix::test {
 
-// Runs `work` in a child process that sees `folder` as a read-only bind mount
-// and returns the text `work` returned. The mount lives in the child's own
-// mount namespace, so nothing else ever sees it. Nothing when this machine does
-// not allow the mount (the caller skips). Root ignores permission bits, so this
-// is how a test makes a folder truly unwritable.
+// Runs `work` in a child process with a mount namespace of its own, so the
+// mounts it makes (a read-only bind, a tiny file system that fills up) are
+// seen by nobody else and vanish with it. `work` returns a text for the
+// caller to check; it returns nothing when one of its own mounts is refused.
+// Nothing when this machine does not allow mount namespaces (the caller skips).
 template <typename Work>
-std::optional<std::string> run_with_read_only_folder(const std::filesystem::path& folder, Work work) {
+std::optional<std::string> run_in_own_mounts(Work work) {
     constexpr int cannot_mount = 77;
     int fds[2];
     if (::pipe(fds) != 0) {
@@ -29,14 +29,14 @@ std::optional<std::string> run_with_read_only_folder(const std::filesystem::path
     }
     if (child == 0) {
         ::close(fds[0]);
-        const char* where = folder.c_str();
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount(where, where, nullptr, MS_BIND, nullptr) != 0 ||
-            ::mount(nullptr, where, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
             ::_exit(cannot_mount);
         }
-        const std::string result = work();
-        (void)!::write(fds[1], result.data(), result.size());
+        const std::optional<std::string> result = work();
+        if (!result) {
+            ::_exit(cannot_mount);
+        }
+        (void)!::write(fds[1], result->data(), result->size());
         ::_exit(0);
     }
     ::close(fds[1]);
@@ -55,6 +55,21 @@ std::optional<std::string> run_with_read_only_folder(const std::filesystem::path
         return "the child process failed with status " + std::to_string(status);
     }
     return result;
+}
+
+// Runs `work` in a child process that sees `folder` as a read-only bind mount
+// and returns the text `work` returned. Root ignores permission bits, so this
+// is how a test makes a folder truly unwritable.
+template <typename Work>
+std::optional<std::string> run_with_read_only_folder(const std::filesystem::path& folder, Work work) {
+    return run_in_own_mounts([&]() -> std::optional<std::string> {
+        const char* where = folder.c_str();
+        if (::mount(where, where, nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount(nullptr, where, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+            return std::nullopt;
+        }
+        return work();
+    });
 }
 
 }  // namespace fenwix::test
