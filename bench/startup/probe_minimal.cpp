@@ -1,12 +1,19 @@
 // The reference: the least a Qt Quick program does to put an 850 by 580 window
 // on screen, with the same application class and engine as the installer.
+// With the argument "raster" it uses the raster renderer, as the wizard does;
+// without, Qt's default, which is what any Qt Quick program gets.
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
 
+#include <string_view>
+
 #include "first_frame.h"
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]) == "raster") {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    }
     QApplication app(argc, argv);
     QQmlApplicationEngine engine;
     engine.loadData(R"(import QtQuick

@@ -1,6 +1,8 @@
 // Time from process start to the first frame on screen, for the wizard and for
 // a minimal QML window of the same size, run in turns in the same session so
-// both see the same machine. Prints the medians and their ratio.
+// all see the same machine. Prints the medians and the wizard's ratio to the
+// minimal window as Qt draws it by default (the goal), and for reference to a
+// minimal window that uses the raster renderer like the wizard.
 //
 //   startup_bench [ROUNDS]      (default 15 timed rounds after 2 warm-up rounds)
 
@@ -39,7 +41,7 @@ double cpu_ms(const rusage& usage) {
 
 // Starts `program` and reads the first-frame time it prints; a negative wall
 // time means it failed.
-Sample time_to_first_frame(const std::string& program) {
+Sample time_to_first_frame(const std::string& program, const char* argument = nullptr) {
     int out[2];
     if (pipe(out) != 0) {
         return {};
@@ -48,7 +50,7 @@ Sample time_to_first_frame(const std::string& program) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(argument), nullptr};
     pid_t pid = 0;
     const long long started = monotonic_ns();
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
@@ -85,20 +87,28 @@ int main(int argc, char** argv) {
 
     std::vector<Sample> wizard_runs;
     std::vector<Sample> minimal_runs;
+    std::vector<Sample> raster_runs;
     for (int round = -2; round < rounds; ++round) {
-        // Alternate which goes first, so neither always follows the other's caching.
-        const bool wizard_first = round % 2 == 0;
-        const Sample first = time_to_first_frame(wizard_first ? wizard : minimal);
-        const Sample second = time_to_first_frame(wizard_first ? minimal : wizard);
-        const Sample& w = wizard_first ? first : second;
-        const Sample& m = wizard_first ? second : first;
-        if (w.wall_ms < 0 || m.wall_ms < 0) {
+        // Rotate which goes first, so none always follows another's caching.
+        Sample w;
+        Sample m;
+        Sample r;
+        const auto run_wizard = [&] { w = time_to_first_frame(wizard); };
+        const auto run_minimal = [&] { m = time_to_first_frame(minimal); };
+        const auto run_raster = [&] { r = time_to_first_frame(minimal, "raster"); };
+        switch ((round + 3) % 3) {
+        case 0: run_wizard(); run_minimal(); run_raster(); break;
+        case 1: run_minimal(); run_raster(); run_wizard(); break;
+        default: run_raster(); run_wizard(); run_minimal(); break;
+        }
+        if (w.wall_ms < 0 || m.wall_ms < 0 || r.wall_ms < 0) {
             std::fprintf(stderr, "a probe did not draw a frame (is there a display?)\n");
             return 1;
         }
         if (round >= 0) {
             wizard_runs.push_back(w);
             minimal_runs.push_back(m);
+            raster_runs.push_back(r);
         }
     }
     const auto column = [](const std::vector<Sample>& runs, double Sample::*field) {
@@ -114,11 +124,16 @@ int main(int argc, char** argv) {
                     *std::min_element(wall.begin(), wall.end()), *std::max_element(wall.begin(), wall.end()),
                     median(column(runs, &Sample::cpu_ms)));
     };
+    const auto ratio = [&](const std::vector<Sample>& to, double Sample::*field) {
+        return median(column(wizard_runs, field)) / median(column(to, field));
+    };
     std::printf("start to first frame, median of %d rounds\n", rounds);
     row("minimal QML window 850x580:", minimal_runs);
+    row("minimal window, raster:", raster_runs);
     row("Fenwix wizard window:", wizard_runs);
     std::printf("  ratio wizard / minimal:      %8.2f   (goal: at most 1.50); cpu time %.2f\n",
-                median(column(wizard_runs, &Sample::wall_ms)) / median(column(minimal_runs, &Sample::wall_ms)),
-                median(column(wizard_runs, &Sample::cpu_ms)) / median(column(minimal_runs, &Sample::cpu_ms)));
+                ratio(minimal_runs, &Sample::wall_ms), ratio(minimal_runs, &Sample::cpu_ms));
+    std::printf("  ratio wizard / raster:       %8.2f   (both raster: what the wizard's own content costs); cpu time %.2f\n",
+                ratio(raster_runs, &Sample::wall_ms), ratio(raster_runs, &Sample::cpu_ms));
     return 0;
 }

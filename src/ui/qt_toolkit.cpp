@@ -118,6 +118,11 @@ std::expected<std::shared_ptr<InstallerWindow>, std::string> QtToolkit::create_w
         std::lock_guard lock(post_target_->mutex);
         post_target_->receiver = app_.get();
     }
+    // The wizard is flat 2D: the raster renderer draws it as well as a GPU
+    // would, and skips bringing up a 3D API and compiling shaders, which is
+    // most of the time to the first frame (on a machine without a GPU, where
+    // the 3D API is itself emulated, more than half of it).
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     engine_ = std::make_unique<QQmlApplicationEngine>();
     QList<QQmlError> load_errors;
     QObject::connect(engine_.get(), &QQmlApplicationEngine::warnings,
