@@ -2,7 +2,9 @@
 // sources: the failure must carry the client's own reason, the next source
 // must get its turn, and a failed download must leave no file behind.
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -168,7 +170,10 @@ protected:
     net::NetOptions options;
 };
 
-TEST_P(NetworkFaultTest, ManifestSources) {
+class ManifestFaultTest : public NetworkFaultTest {};
+class DownloadFaultTest : public NetworkFaultTest {};
+
+TEST_P(ManifestFaultTest, ManifestSources) {
     // The good source is the test server; the other one fails.
     Settings sources = settings;
     (faulty_first() ? sources.primary_base : sources.release_base) = faulty.base();
@@ -197,10 +202,7 @@ TEST_P(NetworkFaultTest, ManifestSources) {
     }
 }
 
-TEST_P(NetworkFaultTest, FileDownloads) {
-    if (fault().manifest_only) {
-        GTEST_SKIP() << "files have no size limit";
-    }
+TEST_P(DownloadFaultTest, FileDownloads) {
     const std::string body(70'000, 'g');
     faulty.serve("core.dll", body);
     server.route("/good/core.dll", Route::file(body));
@@ -231,13 +233,27 @@ TEST_P(NetworkFaultTest, FileDownloads) {
     EXPECT_EQ(server.count("GET /good/core.dll"), faulty_first() && !fault().delivers ? 1u : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EverySourcePosition, NetworkFaultTest,
-    ::testing::Combine(::testing::ValuesIn(faults()), ::testing::Values(Position::First, Position::Second)),
-    [](const ::testing::TestParamInfo<FaultCase>& param_info) {
-        return std::string(std::get<0>(param_info.param).name) +
-               (std::get<1>(param_info.param) == Position::First ? "_First" : "_Second");
-    });
+std::string case_name(const ::testing::TestParamInfo<FaultCase>& param_info) {
+    return std::string(std::get<0>(param_info.param).name) +
+           (std::get<1>(param_info.param) == Position::First ? "_First" : "_Second");
+}
+
+std::vector<Fault> download_faults() {
+    std::vector<Fault> out;
+    std::ranges::copy_if(faults(), std::back_inserter(out), [](const Fault& fault) { return !fault.manifest_only; });
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySourcePosition, ManifestFaultTest,
+                         ::testing::Combine(::testing::ValuesIn(faults()),
+                                            ::testing::Values(Position::First, Position::Second)),
+                         case_name);
+
+// Files have no size limit, so the oversized manifest has no counterpart here.
+INSTANTIATE_TEST_SUITE_P(EverySourcePosition, DownloadFaultTest,
+                         ::testing::Combine(::testing::ValuesIn(download_faults()),
+                                            ::testing::Values(Position::First, Position::Second)),
+                         case_name);
 
 }  // namespace
 }  // namespace fenwix::test
