@@ -10,9 +10,10 @@ namespace fenwix::test {
 // when the test ends.
 class TempDir {
 public:
-    TempDir() {
+    TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+    // Under `base` rather than the system's temporary folder.
+    explicit TempDir(const std::filesystem::path& base) {
         std::random_device seed;
-        const auto base = std::filesystem::temp_directory_path();
         for (;;) {
             path_ = base / ("fenwix-test-" + std::to_string(seed()));
             if (std::filesystem::create_directory(path_)) {
