@@ -9,26 +9,16 @@ Window {
 
     required property QtObject backend
     readonly property bool maximized: visibility === Window.Maximized
-    // Holds one page, named by its file. The current page is made at once;
-    // the others, types and imports included (the status list's scroll bars
-    // bring in the controls library), load in the background once the first
-    // frame is on screen, so they do not delay it. One that becomes current
-    // before it is done is finished at once.
+    // Holds one page. The current page is made at once, the others in the
+    // background once the first frame is on screen, so they do not delay it;
+    // one that becomes current before it is done is finished at once.
     component PageSlot: Loader {
         required property int pageIndex
-        required property string page
         readonly property bool current: pageIndex === root.backend.currentPage
         anchors.fill: parent
         anchors.margins: Theme.pageInset
         active: current || root.backend.firstFrameShown
         asynchronous: !current
-        Component.onCompleted: setSource(page + ".qml", {
-            objectName: page.charAt(0).toLowerCase() + page.slice(1),
-            pageIndex: pageIndex,
-            currentPage: root.backend.currentPage,
-            backend: root.backend
-        })
-        onLoaded: item.currentPage = Qt.binding(() => root.backend.currentPage)
     }
 
     title: "Fenwix Installer"
@@ -72,11 +62,51 @@ Window {
                     width: parent.width
                     clip: true
 
-                    PageSlot { pageIndex: 0; page: "WelcomePage" }
-                    PageSlot { pageIndex: 1; page: "LocationPage" }
-                    PageSlot { pageIndex: 2; page: "PreviewPage" }
-                    PageSlot { pageIndex: 3; page: "InstallationPage" }
-                    PageSlot { pageIndex: 4; page: "FinishedPage" }
+                    PageSlot {
+                        pageIndex: 0
+                        sourceComponent: WelcomePage {
+                            objectName: "welcomePage"
+                            pageIndex: 0
+                            currentPage: root.backend.currentPage
+                            backend: root.backend
+                        }
+                    }
+                    PageSlot {
+                        pageIndex: 1
+                        sourceComponent: LocationPage {
+                            objectName: "locationPage"
+                            pageIndex: 1
+                            currentPage: root.backend.currentPage
+                            backend: root.backend
+                        }
+                    }
+                    PageSlot {
+                        pageIndex: 2
+                        sourceComponent: PreviewPage {
+                            objectName: "previewPage"
+                            pageIndex: 2
+                            currentPage: root.backend.currentPage
+                            backend: root.backend
+                        }
+                    }
+                    PageSlot {
+                        pageIndex: 3
+                        sourceComponent: InstallationPage {
+                            objectName: "installationPage"
+                            pageIndex: 3
+                            currentPage: root.backend.currentPage
+                            backend: root.backend
+                        }
+                    }
+                    PageSlot {
+                        pageIndex: 4
+                        sourceComponent: FinishedPage {
+                            objectName: "finishedPage"
+                            pageIndex: 4
+                            currentPage: root.backend.currentPage
+                            backend: root.backend
+                        }
+                    }
                 }
 
                 Footer {
