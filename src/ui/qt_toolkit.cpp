@@ -124,15 +124,19 @@ std::expected<std::shared_ptr<InstallerWindow>, std::string> QtToolkit::create_w
     // the 3D API is itself emulated, more than half of it).
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     engine_ = std::make_unique<QQmlApplicationEngine>();
+    // Collects what goes wrong while the window loads, to explain a failure;
+    // later warnings (pages load after the first frame) go to the log only.
     QList<QQmlError> load_errors;
-    QObject::connect(engine_.get(), &QQmlApplicationEngine::warnings,
-                     [&load_errors](const QList<QQmlError>& errors) { load_errors << errors; });
+    const QMetaObject::Connection collecting = QObject::connect(
+        engine_.get(), &QQmlApplicationEngine::warnings,
+        [&load_errors](const QList<QQmlError>& errors) { load_errors << errors; });
 
     auto* backend = new QtInstallerWindow;
     engine_->setInitialProperties({{QStringLiteral("backend"), QVariant::fromValue<QObject*>(backend)}});
     // The window's own module lives in the resources; Qt 6.4 does not look there by itself.
     engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine_->load(QUrl(QStringLiteral("qrc:/qt/qml/Fenwix/Installer/qml/Main.qml")));
+    QObject::disconnect(collecting);
     auto* window = engine_->rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine_->rootObjects().front());
     if (window == nullptr) {
         delete backend;

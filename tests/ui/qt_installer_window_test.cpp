@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QTest>
 
 #include <thread>
@@ -10,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "ui/qt_toolkit.h"
+#include "support/log_capture.h"
 
 namespace fenwix::ui {
 namespace {
@@ -90,6 +93,21 @@ TEST(QtInstallerWindow, EveryPropertyNotifiesTheViewOnChangeOnly) {
     EXPECT_EQ(window->install_path(), "/home/u/Fenwix");
     EXPECT_EQ(window->install_error(), "hash mismatch");
     EXPECT_EQ(window->install_progress(), 0.5f);
+}
+
+// The load's error collector must not outlive the load: pages made after the
+// first frame can still warn, and that warning goes to the log.
+TEST(QtInstallerWindow, AWarningAfterTheWindowLoadedGoesToTheLog) {
+    auto window = make_window();
+    test::LogCapture logs;
+    QQmlComponent broken(qmlEngine(window->quick_window()));
+    broken.setData("import QtQuick\nItem { width: undefined.size }", QUrl(QStringLiteral("qrc:/late.qml")));
+    std::unique_ptr<QObject> item(broken.create());
+    ASSERT_NE(item, nullptr);
+    const auto records = logs.records();
+    EXPECT_TRUE(std::ranges::any_of(records, [](const test::CapturedRecord& record) {
+        return record.level == log::Level::Warn && record.message.find("late.qml") != std::string::npos;
+    })) << ::testing::PrintToString(logs.messages());
 }
 
 TEST(QtInstallerWindow, TheViewWritesBackWhatTheUserEdits) {
