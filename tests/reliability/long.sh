@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The long form of the reliability campaign; ./test.sh runs the short form.
 #   tests/reliability/long.sh [FUZZ_SECONDS]
-# 1. Builds build/ and runs the reliability tests with FENWIX_RELIABILITY_LONG=1
-#    (the crash matrix over a larger release) and every test repeated, so a
-#    fault that shows only now and then gets its chances.
+# 1. Builds build/ and runs the reliability tests: the crash matrix once over a
+#    larger release (FENWIX_RELIABILITY_LONG=1; it is deterministic), the
+#    network, hostile-manifest and disk tests repeated (FENWIX_RELIABILITY_REPEAT,
+#    default 10), so a fault that shows only now and then gets its chances.
 # 2. Runs both fuzzers side by side for FUZZ_SECONDS each (default 1800: half
 #    an hour), in build-fuzz/ with clang; a finding is written there as
 #    crash-*/timeout-* and makes this script fail.
@@ -26,13 +27,14 @@ mkdir -p "$out"
 status=0
 for test in "${tests[@]}"; do
   start=$(date +%s)
-  if FENWIX_RELIABILITY_LONG=1 "build/bin/$test" --gtest_repeat="$repeat" --gtest_brief=1 >"$out/$test.log" 2>&1; then
+  rounds=$([ "$test" = crash_matrix_test ] && echo 1 || echo "$repeat")
+  if FENWIX_RELIABILITY_LONG=1 "build/bin/$test" --gtest_repeat="$rounds" --gtest_brief=1 >"$out/$test.log" 2>&1; then
     verdict=passed
   else
     verdict=FAILED
     status=1
   fi
-  echo "$test: $verdict, $repeat rounds in $(( $(date +%s) - start )) s (log: $out/$test.log)" | tee -a "$out/summary.txt"
+  echo "$test: $verdict, $rounds round(s) in $(( $(date +%s) - start )) s (log: $out/$test.log)" | tee -a "$out/summary.txt"
 done
 
 # Both fuzzers at once, one core each. A starved process can look hung, so the
