@@ -110,20 +110,14 @@ std::expected<void, std::string> commit_staged(const std::vector<StagedFile>& st
     std::vector<BackupFile> backups;
     std::vector<Path> placed;
     for (const StagedFile& file : staged) {
-        const Path backup_path = with_suffix(file.final_path, ".bak");
         if (platform::exists(file.final_path)) {
+            const Path backup_path = with_suffix(file.final_path, ".bak");
             (void)platform::remove_file(backup_path);
             if (auto moved = platform::rename_replacing(file.final_path, backup_path); !moved) {
                 roll_back(placed, backups);
                 return std::unexpected(fmt::format("failed to replace {}: {}",
                                                    platform::display_text(file.final_path), moved.error().text()));
             }
-            backups.push_back(BackupFile{backup_path, file.final_path});
-        } else if (platform::exists(backup_path)) {
-            // A commit killed between its two renames left the old file only
-            // under its backup name. Taken over as this commit's backup, it
-            // goes back into place on a failure and away on success, rather
-            // than staying behind for good.
             backups.push_back(BackupFile{backup_path, file.final_path});
         }
         if (auto moved = platform::rename_replacing(file.temp_path, file.final_path); !moved) {

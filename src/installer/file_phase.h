@@ -44,9 +44,7 @@ std::expected<void, std::string> stage_and_verify(const std::filesystem::path& f
                                                   Network& network, InstallReporter& reporter);
 
 // Moves every staged file into place, the file it replaces aside first. On a
-// failure every placed file is removed again and every backup restored. A
-// backup found where its file is missing is left from a killed commit and is
-// treated as one of this commit's own.
+// failure every placed file is removed again and every backup restored.
 std::expected<void, std::string> commit_staged(const std::vector<StagedFile>& staged);
 
 // Deletes every temporary file of the list; errors are ignored.

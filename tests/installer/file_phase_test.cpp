@@ -160,30 +160,6 @@ TEST_F(CommitTest, AFileThatCannotBeMovedIntoPlaceGetsItsOldVersionBack) {
     EXPECT_EQ(listing(dir_.path()), (std::vector<std::string>{"a.dll=old a", "b.dll=old b"}));
 }
 
-TEST(CommitCrash, TheNextCommitTakesOverTheBackupOfOneKilledBetweenItsTwoRenames) {
-    struct Case {
-        bool fails;
-        std::vector<std::string> after;
-    };
-    const Case cases[] = {
-        {false, {"a.dll=new a", "b.dll=new b"}},  // the old version has no use any more
-        {true, {"a.dll=old a"}},                  // the old version goes back under its own name
-    };
-    for (const Case& c : cases) {
-        test::TempDir dir;
-        // What a kill after "a.dll -> a.dll.bak" and before "a.dll.tmp -> a.dll" leaves.
-        write_file(dir / "a.dll.bak", "old a");
-        write_file(dir / "a.dll.tmp", "new a");
-        write_file(dir / "b.dll.tmp", "new b");
-        const std::vector<StagedFile> staged{{dir / "a.dll.tmp", dir / "a.dll"}, {dir / "b.dll.tmp", dir / "b.dll"}};
-        if (c.fails) {
-            fs::remove(staged[1].temp_path);
-        }
-        EXPECT_EQ(commit_staged(staged).has_value(), !c.fails);
-        EXPECT_EQ(listing(dir.path()), c.after) << (c.fails ? "failed commit" : "commit");
-    }
-}
-
 TEST(CommitCrash, AKillAfterAnyRenameLeavesEveryOldFileWholeAndNoNewFileHalfWritten) {
     const std::map<std::string, std::string> old_files{{"a.dll", "old a"}, {"b.dll", "old b"}, {"c.dll", "old c"}};
     const std::map<std::string, std::string> new_files{
