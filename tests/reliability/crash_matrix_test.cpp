@@ -456,11 +456,21 @@ TEST_P(CrashMatrix, AKillAtAnyStepLosesNoOldFileAndTheNextRunRecovers) {
         if (!again.process.exited || again.process.exit_code != 0) {
             problems.push_back("the next run failed: " + again.process.out + again.process.err);
         }
-        // A local manifest staging file carries its writer's process id, so a
-        // later run neither uses nor removes one that a killed run left: it
-        // stays as litter, by design, and holds nothing anyone reads.
+        // Two leftovers of a kill stay, by design, and lose nothing. A local
+        // manifest staging file carries its writer's process id, so a later
+        // run neither uses nor removes it. A kill between a commit's two
+        // renames leaves the old file only under its ".bak" name; the next
+        // commit finds no file to back up there and leaves that old version
+        // where it is, rather than guess whether a ".bak" is the user's own.
         Files folder_now = snapshot(folder_);
-        std::erase_if(folder_now, [](const auto& file) { return std::regex_match(file.first, manifest_staging_name()); });
+        std::erase_if(folder_now, [this](const auto& file) {
+            const std::string& name = file.first;
+            if (std::regex_match(name, manifest_staging_name())) {
+                return true;
+            }
+            const std::string original = name.ends_with(".bak") ? name.substr(0, name.size() - 4) : "";
+            return !original.empty() && old_folder_.contains(original) && old_folder_.at(original) == file.second;
+        });
         if (const std::string left = differences(folder_after_update(), folder_now); !left.empty()) {
             problems.push_back("after the next run, in the install folder:" + left);
         }
