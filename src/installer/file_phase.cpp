@@ -49,18 +49,22 @@ std::expected<void, std::string> check_staging_names(const std::vector<FileEntry
             return std::unexpected(fmt::format("manifest lists `{}`, which is the name of the local manifest", entry.path));
         }
     }
+    const auto named = [&files](const std::string& key) -> const std::string& {
+        return std::ranges::find(files, key, [](const FileEntry& other) { return comparison_key(other.path); })->path;
+    };
     for (const FileEntry& entry : files) {
+        const std::string inside = comparison_key(entry.path) + "/";
+        if (const auto below = keys.lower_bound(inside); below != keys.end() && below->starts_with(inside)) {
+            return std::unexpected(
+                fmt::format("manifest lists `{}`, which is the folder of `{}`", entry.path, named(*below)));
+        }
         for (const auto& [suffix, role] : {std::pair{".tmp", "temporary"}, std::pair{".bak", "backup"}}) {
             const std::string key = comparison_key(entry.path + suffix);
             if (!keys.contains(key)) {
                 continue;
             }
-            for (const FileEntry& other : files) {
-                if (comparison_key(other.path) == key) {
-                    return std::unexpected(
-                        fmt::format("manifest lists `{}`, which is the {} name of `{}`", other.path, role, entry.path));
-                }
-            }
+            return std::unexpected(
+                fmt::format("manifest lists `{}`, which is the {} name of `{}`", named(key), role, entry.path));
         }
     }
     return {};

@@ -32,8 +32,10 @@ std::filesystem::path with_suffix(const std::filesystem::path& path, std::string
 // A manifest in which one entry's path is another entry's temporary (".tmp") or
 // backup (".bak") name would let the commit rename one file's download onto
 // the other's final name; an entry named like the local manifest would be
-// overwritten by it right after the commit. Such a manifest is refused before
-// anything is downloaded; paths compare as the duplicate rule compares them.
+// overwritten by it right after the commit; an entry that is another's folder
+// would move that folder aside under its backup name and report success. Such
+// a manifest is refused before anything is downloaded; paths compare as the
+// duplicate rule compares them.
 std::expected<void, std::string> check_staging_names(const std::vector<FileEntry>& files);
 
 // Downloads one entry next to its final place and checks its digest. The file

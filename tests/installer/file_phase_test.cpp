@@ -40,6 +40,9 @@ TEST(StagingNames, EntriesNamedLikeAnotherEntrysWorkingFilesOrTheLocalManifestAr
         {{"Straße.txt", "STRASSE.txt.tmp"}, nullptr},
         {{"a.dll", ".Fenwix_Manifest.JSON"}, "manifest lists `.Fenwix_Manifest.JSON`, which is the name of the local manifest"},
         {{"bin/.fenwix_manifest.json"}, nullptr},
+        {{"bin/core.dll", "BIN"}, "manifest lists `BIN`, which is the folder of `bin/core.dll`"},
+        {{"a/b", "a\\b/c.dll"}, "manifest lists `a/b`, which is the folder of `a\\b/c.dll`"},
+        {{"bin", "bin.dll", "bin2/x.dll"}, nullptr},
     };
     for (const Case& c : cases) {
         std::vector<FileEntry> files;
