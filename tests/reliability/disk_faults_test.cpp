@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -69,9 +70,13 @@ LocalManifest new_record() {
                       {"data/new.dat", FolderNetwork::sha256_of(new_data)}}};
 }
 
-// Fills the file system under `dir` until it refuses another byte.
-void fill_up(const fs::path& dir) {
+// Fills the file system under `dir` until it refuses another byte; true when
+// it then has no free block left.
+bool fill_up(const fs::path& dir) {
     const int fd = ::open((dir / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return false;
+    }
     const std::string block(65'536, 'f');
     while (::write(fd, block.data(), block.size()) > 0) {
     }
@@ -79,10 +84,19 @@ void fill_up(const fs::path& dir) {
     while (::write(fd, byte.data(), 1) > 0) {
     }
     ::close(fd);
+    struct statvfs disk_state {};
+    return ::statvfs(dir.c_str(), &disk_state) == 0 && disk_state.f_bavail == 0;
+}
+
+bool make_read_only(const fs::path& dir) {
+    struct statvfs disk_state {};
+    return ::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0 &&
+           ::statvfs(dir.c_str(), &disk_state) == 0 && (disk_state.f_flag & ST_RDONLY) != 0;
 }
 
 // Runs the update in the child and describes the outcome and the folder: a
-// first line "ok" or "error: …", then one line per file, its path and digest.
+// line that says whether the fault took effect, then "ok" or "error: …", then
+// one line per file, its path and digest.
 std::optional<std::string> update_on_small_disk(const DiskCase& c, const fs::path& disk) {
     if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=1m") != 0) {
         return std::nullopt;
@@ -104,20 +118,18 @@ std::optional<std::string> update_on_small_disk(const DiskCase& c, const fs::pat
     const std::string trigger = c.moment == Moment::Download ? "Downloading bin/core.dll..."
                                 : c.moment == Moment::Commit ? "Installing files..."
                                                              : "Writing manifest...";
+    std::string fault_state = "the fault was never made";
     InstallReporter reporter([&](ProgressReport report) {
         const auto* line = std::get_if<std::string>(&report.payload);
         if (line == nullptr || *line != trigger) {
             return;
         }
-        if (c.fault == Fault::DiskFull) {
-            fill_up(disk);
-        } else {
-            ::mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr);
-        }
+        const bool made = c.fault == Fault::DiskFull ? fill_up(disk) : make_read_only(disk);
+        fault_state = made ? "fault made" : "the fault could not be made";
     });
     const auto outcome = run_install(InstallRequest{folder.string(), false, false}, reporter, services);
 
-    std::string described = outcome ? "ok\n" : "error: " + outcome.error() + "\n";
+    std::string described = fault_state + "\n" + (outcome ? "ok\n" : "error: " + outcome.error() + "\n");
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         if (entry.is_regular_file()) {
             described += fmt::format("{}\t{}\n", fs::relative(entry.path(), folder).string(),
@@ -140,8 +152,11 @@ TEST_P(DiskFaultTest, UpdateFailsCleanlyAndLosesNothing) {
         GTEST_SKIP() << "this machine does not allow a tmpfs in a mount namespace";
     }
     std::istringstream lines(*result);
+    std::string fault_state;
     std::string outcome;
+    std::getline(lines, fault_state);
     std::getline(lines, outcome);
+    ASSERT_EQ(fault_state, "fault made") << *result;
     std::map<std::string, std::string> digests;
     for (std::string line; std::getline(lines, line);) {
         digests[line.substr(0, line.find('\t'))] = line.substr(line.find('\t') + 1);
