@@ -7,6 +7,7 @@
 //   startup_bench [ROUNDS]      (default 15 timed rounds after 2 warm-up rounds)
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -88,19 +89,23 @@ int main(int argc, char** argv) {
     std::vector<Sample> wizard_runs;
     std::vector<Sample> minimal_runs;
     std::vector<Sample> raster_runs;
+    // Each round runs the three in the next of their six orders, so none
+    // always runs first or always follows the same other.
+    std::array<int, 3> order{0, 1, 2};
     for (int round = -2; round < rounds; ++round) {
-        // Rotate which goes first, so none always follows another's caching.
         Sample w;
         Sample m;
         Sample r;
-        const auto run_wizard = [&] { w = time_to_first_frame(wizard); };
-        const auto run_minimal = [&] { m = time_to_first_frame(minimal); };
-        const auto run_raster = [&] { r = time_to_first_frame(minimal, "raster"); };
-        switch ((round + 3) % 3) {
-        case 0: run_wizard(); run_minimal(); run_raster(); break;
-        case 1: run_minimal(); run_raster(); run_wizard(); break;
-        default: run_raster(); run_wizard(); run_minimal(); break;
+        for (const int probe : order) {
+            if (probe == 0) {
+                w = time_to_first_frame(wizard);
+            } else if (probe == 1) {
+                m = time_to_first_frame(minimal);
+            } else {
+                r = time_to_first_frame(minimal, "raster");
+            }
         }
+        std::ranges::next_permutation(order);
         if (w.wall_ms < 0 || m.wall_ms < 0 || r.wall_ms < 0) {
             std::fprintf(stderr, "a probe did not draw a frame (is there a display?)\n");
             return 1;

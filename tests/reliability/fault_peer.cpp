@@ -82,9 +82,14 @@ std::uint16_t refused_port() {
 }
 
 FaultPeer::FaultPeer(Fault fault) : fault_(fault) {
-    listener_ = listen_on_loopback(port_);
     if (fault_ != Fault::PlainHttp) {
         tls_context_ = server_context();
+    }
+    try {
+        listener_ = listen_on_loopback(port_);
+    } catch (...) {
+        SSL_CTX_free(static_cast<SSL_CTX*>(tls_context_));
+        throw;
     }
     thread_ = std::thread([this] { serve(); });
 }

@@ -96,7 +96,8 @@ bool enter_step(const char* call, const std::string& path, const std::string& de
 
 extern "C" int __wrap_open(const char* path, int flags, ...) {
     mode_t mode = 0;
-    if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
+    // O_TMPFILE includes the O_DIRECTORY bit, so only all of its bits mean a mode follows.
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
         va_list args;
         va_start(args, flags);
         mode = static_cast<mode_t>(va_arg(args, int));
