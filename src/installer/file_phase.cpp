@@ -10,17 +10,11 @@
 #include "manifest/local_manifest.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
-#include "platform/text_case.h"
 
 namespace fenwix {
 namespace {
 
 using Path = std::filesystem::path;
-
-std::string comparison_key(std::string path) {
-    std::ranges::replace(path, '\\', '/');
-    return platform::to_lower_full(path);
-}
 
 void roll_back(const std::vector<Path>& placed, const std::vector<BackupFile>& backups) {
     for (const Path& path : placed) {
@@ -42,24 +36,24 @@ Path with_suffix(const Path& path, std::string_view suffix) {
 
 std::expected<void, std::string> check_staging_names(const std::vector<FileEntry>& files) {
     std::set<std::string> keys;
-    const std::string local_manifest = comparison_key(std::string(LOCAL_MANIFEST_NAME));
+    const std::string local_manifest = duplicate_key(LOCAL_MANIFEST_NAME);
     for (const FileEntry& entry : files) {
-        keys.insert(comparison_key(entry.path));
-        if (comparison_key(entry.path) == local_manifest) {
+        keys.insert(duplicate_key(entry.path));
+        if (duplicate_key(entry.path) == local_manifest) {
             return std::unexpected(fmt::format("manifest lists `{}`, which is the name of the local manifest", entry.path));
         }
     }
     const auto named = [&files](const std::string& key) -> const std::string& {
-        return std::ranges::find(files, key, [](const FileEntry& other) { return comparison_key(other.path); })->path;
+        return std::ranges::find(files, key, [](const FileEntry& other) { return duplicate_key(other.path); })->path;
     };
     for (const FileEntry& entry : files) {
-        const std::string inside = comparison_key(entry.path) + "/";
+        const std::string inside = duplicate_key(entry.path) + "/";
         if (const auto below = keys.lower_bound(inside); below != keys.end() && below->starts_with(inside)) {
             return std::unexpected(
                 fmt::format("manifest lists `{}`, which is the folder of `{}`", entry.path, named(*below)));
         }
         for (const auto& [suffix, role] : {std::pair{".tmp", "temporary"}, std::pair{".bak", "backup"}}) {
-            const std::string key = comparison_key(entry.path + suffix);
+            const std::string key = duplicate_key(entry.path + suffix);
             if (!keys.contains(key)) {
                 continue;
             }

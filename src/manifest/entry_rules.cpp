@@ -91,6 +91,8 @@ std::expected<void, std::string> check_component(std::string_view component) {
     return {};
 }
 
+}  // namespace
+
 std::string duplicate_key(std::string_view path) {
     std::string key(path);
     for (char& c : key) {
@@ -100,8 +102,6 @@ std::string duplicate_key(std::string_view path) {
     }
     return platform::to_lower_full(key);
 }
-
-}  // namespace
 
 bool is_known_asset(const Settings& settings, std::string_view url) {
     return asset_under(settings.primary_base, url) || asset_under(settings.release_base, url);

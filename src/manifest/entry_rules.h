@@ -37,6 +37,10 @@ std::expected<void, std::string> check_manifest_urls(const Settings& settings, c
 // the path is refused.
 std::expected<std::filesystem::path, std::string> check_relative_path(std::string_view path);
 
+// What decides that two paths name the same file: "\\" read as "/" and the
+// whole text fully lower-cased.
+std::string duplicate_key(std::string_view path);
+
 // The path rules for every entry, then no two entries whose paths differ only
 // in letter case or separators; the first refusal in manifest order wins.
 std::expected<void, std::string> check_entries(const Manifest& manifest);

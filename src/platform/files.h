@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "platform/os_error.h"
 
@@ -19,11 +20,17 @@ public:
     using NativeHandle = std::intptr_t;
 
     File() = default;
-    File(File&& other) noexcept;
-    File& operator=(File&& other) noexcept;
+    File(File&& other) noexcept : handle_(std::exchange(other.handle_, invalid_handle)) {}
+    File& operator=(File&& other) noexcept {
+        if (this != &other) {
+            close();
+            handle_ = std::exchange(other.handle_, invalid_handle);
+        }
+        return *this;
+    }
     File(const File&) = delete;
     File& operator=(const File&) = delete;
-    ~File();
+    ~File() { close(); }
 
     // Creates the file, or empties it when it exists; write access only.
     static std::expected<File, OsError> create_truncate(const std::filesystem::path& path);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <string_view>
+#include <utility>
 
 namespace fenwix::platform::registry {
 
@@ -31,11 +32,17 @@ public:
     using NativeHandle = std::intptr_t;
 
     UserKey() = default;
-    UserKey(UserKey&& other) noexcept;
-    UserKey& operator=(UserKey&& other) noexcept;
+    UserKey(UserKey&& other) noexcept : handle_(std::exchange(other.handle_, invalid_handle)) {}
+    UserKey& operator=(UserKey&& other) noexcept {
+        if (this != &other) {
+            close();
+            handle_ = std::exchange(other.handle_, invalid_handle);
+        }
+        return *this;
+    }
     UserKey(const UserKey&) = delete;
     UserKey& operator=(const UserKey&) = delete;
-    ~UserKey();
+    ~UserKey() { close(); }
 
     bool is_open() const { return handle_ != invalid_handle; }
     // Closing cannot fail in a way anyone could act on, so nothing is reported.

@@ -10,18 +10,6 @@
 
 namespace fenwix::platform {
 
-File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, invalid_handle)) {}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = std::exchange(other.handle_, invalid_handle);
-    }
-    return *this;
-}
-
-File::~File() { close(); }
-
 void File::close() {
     if (handle_ != invalid_handle) {
         ::close(static_cast<int>(handle_));

@@ -155,18 +155,6 @@ Status change_value(const UserKey& key, std::u16string_view name, Change&& chang
 
 }  // namespace
 
-UserKey::UserKey(UserKey&& other) noexcept : handle_(std::exchange(other.handle_, invalid_handle)) {}
-
-UserKey& UserKey::operator=(UserKey&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = std::exchange(other.handle_, invalid_handle);
-    }
-    return *this;
-}
-
-UserKey::~UserKey() { close(); }
-
 void UserKey::close() {
     if (handle_ != invalid_handle) {
         std::lock_guard lock(hive_mutex);

@@ -77,18 +77,6 @@ std::expected<void, OsError> create_folder_chain(const std::wstring& name) {
 
 }  // namespace
 
-File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, invalid_handle)) {}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = std::exchange(other.handle_, invalid_handle);
-    }
-    return *this;
-}
-
-File::~File() { close(); }
-
 void File::close() {
     if (handle_ != invalid_handle) {
         CloseHandle(as_handle(handle_));

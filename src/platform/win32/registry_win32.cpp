@@ -20,18 +20,6 @@ bool has_zero_unit(std::u16string_view name) { return name.find(u'\0') != std::u
 
 }  // namespace
 
-UserKey::UserKey(UserKey&& other) noexcept : handle_(std::exchange(other.handle_, invalid_handle)) {}
-
-UserKey& UserKey::operator=(UserKey&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = std::exchange(other.handle_, invalid_handle);
-    }
-    return *this;
-}
-
-UserKey::~UserKey() { close(); }
-
 void UserKey::close() {
     if (handle_ != invalid_handle) {
         RegCloseKey(as_key(handle_));
