@@ -29,6 +29,9 @@ release="https://127.0.0.1:$port/fenwix/fenwix-releases/releases/latest/download
 rm -rf "$work/release"
 "$tools/serve.sh" start "$work/server" "$port" "$work/ca"
 find "$work/server/www" -type f -exec cat {} + > /dev/null  # both runs read from the page cache
+# The set-up's own gigabytes are written back before anything is timed, so
+# that neither run waits for them behind its own writes.
+sync
 
 read -r installer_s idle_kib peak_kib < <(HOME="$work/home" "$build_dir/bin/bench_install" \
   "$primary" "$release" "$work/ca/ca.pem" "$work/installed")

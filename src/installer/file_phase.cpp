@@ -26,6 +26,35 @@ void roll_back(const std::vector<Path>& placed, const std::vector<BackupFile>& b
     }
 }
 
+// Whether `path` is `folder` or lies below it, component by component.
+bool is_within(const Path& path, const Path& folder) {
+    return std::mismatch(folder.begin(), folder.end(), path.begin(), path.end()).first == folder.end();
+}
+
+// The folders whose entries the commit changes, with the folders above them
+// up to the one that holds every staged file: staging may have created those,
+// and a new folder is only as durable as its entry in its parent.
+std::vector<Path> changed_folders(const std::vector<StagedFile>& staged) {
+    if (staged.empty()) {
+        return {};
+    }
+    Path common = staged.front().final_path.parent_path();
+    for (const StagedFile& file : staged) {
+        while (!common.empty() && !is_within(file.final_path, common)) {
+            common = common.parent_path();
+        }
+    }
+    std::set<Path> folders;
+    for (const StagedFile& file : staged) {
+        for (Path folder = file.final_path.parent_path(); is_within(folder, common); folder = folder.parent_path()) {
+            if (!folders.insert(folder).second || folder == common || folder == folder.parent_path()) {
+                break;
+            }
+        }
+    }
+    return {folders.begin(), folders.end()};
+}
+
 }  // namespace
 
 Path with_suffix(const Path& path, std::string_view suffix) {
@@ -101,10 +130,23 @@ std::expected<void, std::string> stage_and_verify(const Path& folder, const File
         return std::unexpected(
             fmt::format("hash mismatch for {}: expected {}, got {}", entry.path, entry.sha256, *digest));
     }
+    // The commit flushes every file before it places the first; what is
+    // written back while the other files download costs nothing there.
+    platform::begin_flush(temp_path);
     return {};
 }
 
-std::expected<void, std::string> commit_staged(const std::vector<StagedFile>& staged) {
+std::expected<void, std::string> commit_staged(const std::vector<StagedFile>& staged, InstallReporter& reporter) {
+    // One pass before the first rename, so no name is ever published for data
+    // that is still only in memory; the kernel has written most of it back
+    // during the later downloads, which keeps this pass short.
+    for (const StagedFile& file : staged) {
+        if (auto flushed = platform::sync_file(file.temp_path); !flushed) {
+            return std::unexpected(fmt::format("failed to flush {}: {}", platform::display_text(file.temp_path),
+                                               flushed.error().text()));
+        }
+    }
+
     std::vector<BackupFile> backups;
     std::vector<Path> placed;
     for (const StagedFile& file : staged) {
@@ -125,8 +167,23 @@ std::expected<void, std::string> commit_staged(const std::vector<StagedFile>& st
         }
         placed.push_back(file.final_path);
     }
+
+    // The backups are the way back until the new names are durable too.
+    for (const Path& folder : changed_folders(staged)) {
+        if (auto flushed = platform::sync_folder(folder); !flushed) {
+            roll_back(placed, backups);
+            return std::unexpected(
+                fmt::format("failed to flush {}: {}", platform::display_text(folder), flushed.error().text()));
+        }
+    }
     for (const BackupFile& backup : backups) {
-        (void)platform::remove_file(backup.backup_path);
+        // The new version is in place; a backup that stays (on Windows, one
+        // another program holds open) wastes space and would be taken for a
+        // file of the user's by the next run, so the user hears of it.
+        if (auto removed = platform::remove_file(backup.backup_path); !removed) {
+            reporter.report_warning(fmt::format("could not delete backup {}: {}",
+                                                platform::display_text(backup.backup_path), removed.error().text()));
+        }
     }
     return {};
 }

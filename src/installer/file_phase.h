@@ -45,9 +45,11 @@ std::expected<void, std::string> stage_and_verify(const std::filesystem::path& f
                                                   DownloadProgress& progress, std::vector<StagedFile>& staged,
                                                   Network& network, InstallReporter& reporter);
 
-// Moves every staged file into place, the file it replaces aside first. On a
-// failure every placed file is removed again and every backup restored.
-std::expected<void, std::string> commit_staged(const std::vector<StagedFile>& staged);
+// Flushes every staged file to the device, then moves each into place, the
+// file it replaces aside first. On a failure every placed file is removed
+// again and every backup restored. Only once the folders that changed are
+// flushed are the backups deleted; one that cannot be deleted is a warning.
+std::expected<void, std::string> commit_staged(const std::vector<StagedFile>& staged, InstallReporter& reporter);
 
 // Deletes every temporary file of the list; errors are ignored.
 void remove_staged(const std::vector<StagedFile>& staged);

@@ -87,7 +87,7 @@ InstallOutcome run_install(const InstallRequest& request, InstallReporter& repor
     }
 
     reporter.report_status("Installing files...");
-    if (auto committed = commit_staged(staged); !committed) {
+    if (auto committed = commit_staged(staged, reporter); !committed) {
         remove_staged(staged);
         return std::unexpected(committed.error());
     }

@@ -73,6 +73,18 @@ std::expected<void, OsError> rename_replacing(const std::filesystem::path& from,
                                               const std::filesystem::path& to);
 std::expected<void, OsError> remove_file(const std::filesystem::path& path);
 std::expected<void, OsError> create_directories(const std::filesystem::path& path);
+
+// Asks the system to start writing a closed file's data to the storage device
+// now, without waiting for it, so that a later sync_file finds less to do.
+// Best effort: nothing is reported.
+void begin_flush(const std::filesystem::path& path);
+// Flushes a closed file's data to the storage device, as sync_to_device does
+// for an open one.
+std::expected<void, OsError> sync_file(const std::filesystem::path& path);
+// Makes the entries of a folder (names created, renamed or removed in it)
+// survive a power cut. Where the system writes a rename through before it
+// returns, there is nothing left to do.
+std::expected<void, OsError> sync_folder(const std::filesystem::path& path);
 // True when the path's metadata can be read (something exists there).
 bool exists(const std::filesystem::path& path);
 

@@ -38,7 +38,10 @@ int main(int argc, char** argv) {
     for (const auto& temp : temps) {
         staged.push_back({temp, temp.parent_path() / temp.stem()});
     }
-    if (auto committed = fenwix::commit_staged(staged); !committed) {
+    fenwix::InstallReporter reporter([](fenwix::ProgressReport report) {
+        std::fprintf(stderr, "%s\n", std::get<std::string>(report.payload).c_str());
+    });
+    if (auto committed = fenwix::commit_staged(staged, reporter); !committed) {
         std::fprintf(stderr, "%s\n", committed.error().c_str());
         return 1;
     }

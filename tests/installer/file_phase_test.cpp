@@ -125,7 +125,12 @@ protected:
         write_file(dir_ / (name + ".tmp"), content);
         return {dir_ / (name + ".tmp"), dir_ / name};
     }
+    std::expected<void, std::string> commit_staged(const std::vector<StagedFile>& staged) {
+        return fenwix::commit_staged(staged, reporter_);
+    }
     test::TempDir dir_;
+    std::vector<std::string> lines_;
+    InstallReporter reporter_{[this](ProgressReport r) { lines_.push_back(std::get<std::string>(r.payload)); }};
 };
 
 TEST_F(CommitTest, ReplacesOldFilesThroughBackupsAndRemovesThemAfterwards) {
@@ -134,6 +139,22 @@ TEST_F(CommitTest, ReplacesOldFilesThroughBackupsAndRemovesThemAfterwards) {
     const std::vector<StagedFile> staged{stage_file("a.dll", "new a"), stage_file("b.dll", "new b")};
     ASSERT_TRUE(commit_staged(staged));
     EXPECT_EQ(listing(dir_.path()), (std::vector<std::string>{"a.dll=new a", "b.dll=new b"}));
+    EXPECT_EQ(lines_, std::vector<std::string>{});
+}
+
+TEST_F(CommitTest, ABackupThatCannotBeDeletedIsAWarningAndTheCommitStands) {
+    // What was a folder in the old release is a file in the new one: the
+    // folder moves aside like any old file, but deleting a file cannot remove it.
+    fs::create_directories(dir_ / "plugins");
+    write_file(dir_ / "plugins/old.dll", "old plugin");
+    write_file(dir_ / "a.dll", "old a");
+    const std::vector<StagedFile> staged{stage_file("a.dll", "new a"), stage_file("plugins", "now a file")};
+    ASSERT_TRUE(commit_staged(staged));
+    EXPECT_EQ(listing(dir_.path()), (std::vector<std::string>{"a.dll=new a", "plugins.bak/",
+                                                               "plugins.bak/old.dll=old plugin", "plugins=now a file"}));
+    ASSERT_EQ(lines_.size(), 1u);
+    EXPECT_TRUE(lines_[0].starts_with("WARNING: could not delete backup " + (dir_ / "plugins.bak").string() + ": "))
+        << lines_[0];
 }
 
 TEST_F(CommitTest, AFileThatCannotBeReplacedRollsBackEverythingPlacedBeforeIt) {
@@ -154,13 +175,28 @@ TEST_F(CommitTest, AFileThatCannotBeReplacedRollsBackEverythingPlacedBeforeIt) {
 TEST_F(CommitTest, AFileThatCannotBeMovedIntoPlaceGetsItsOldVersionBack) {
     write_file(dir_ / "a.dll", "old a");
     write_file(dir_ / "b.dll", "old b");
-    std::vector<StagedFile> staged{stage_file("a.dll", "new a"), stage_file("b.dll", "new b")};
-    fs::remove(staged[1].temp_path);  // its download vanished before the move
+    // Staged on another file system, where no rename can reach.
+    const test::TempDir elsewhere("/dev/shm");
+    ASSERT_NE(fs::status(elsewhere.path()).type(), fs::file_type::not_found);
+    write_file(elsewhere / "b.dll.tmp", "new b");
+    const std::vector<StagedFile> staged{stage_file("a.dll", "new a"), {elsewhere / "b.dll.tmp", dir_ / "b.dll"}};
     const auto committed = commit_staged(staged);
     ASSERT_FALSE(committed);
-    EXPECT_TRUE(committed.error().starts_with("failed to move " + (dir_ / "b.dll").string() + " into place: "))
-        << committed.error();
+    EXPECT_EQ(committed.error(), "failed to move " + (dir_ / "b.dll").string() +
+                                     " into place: Invalid cross-device link (os error 18)");
     EXPECT_EQ(listing(dir_.path()), (std::vector<std::string>{"a.dll=old a", "b.dll=old b"}));
+}
+
+TEST_F(CommitTest, AStagingFileThatCannotBeFlushedStopsTheCommitBeforeAnyMove) {
+    write_file(dir_ / "a.dll", "old a");
+    write_file(dir_ / "b.dll", "old b");
+    std::vector<StagedFile> staged{stage_file("a.dll", "new a"), stage_file("b.dll", "new b")};
+    fs::remove(staged[1].temp_path);  // its download vanished before the commit
+    const auto committed = commit_staged(staged);
+    ASSERT_FALSE(committed);
+    EXPECT_EQ(committed.error(),
+              "failed to flush " + staged[1].temp_path.string() + ": No such file or directory (os error 2)");
+    EXPECT_EQ(listing(dir_.path()), (std::vector<std::string>{"a.dll.tmp=new a", "a.dll=old a", "b.dll=old b"}));
 }
 
 TEST(CommitCrash, AKillAfterAnyRenameLeavesEveryOldFileWholeAndNoNewFileHalfWritten) {

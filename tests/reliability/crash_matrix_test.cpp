@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -215,9 +217,9 @@ struct Scenario {
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
 
-class CrashMatrix : public ::testing::TestWithParam<Scenario> {
+class UpdateRun : public ::testing::Test {
 protected:
-    CrashMatrix() {
+    UpdateRun() {
         std::tie(old_, new_) = releases();
         write_tree(release_dir(old_), old_.files);
         write_tree(release_dir(new_), new_.files);
@@ -380,6 +382,61 @@ protected:
         return problems;
     }
 
+    // What a run's steps break of the order that makes an update durable: a
+    // staging file is flushed before it is renamed into place, and a backup
+    // is deleted only once every new file was flushed and put in place and
+    // every folder that holds one was flushed after its last change.
+    std::vector<std::string> durability_problems(const std::vector<Step>& steps) const {
+        std::vector<std::string> problems;
+        std::map<fs::path, std::size_t> flushed;      // path -> its latest fsync
+        std::map<fs::path, std::size_t> changed;      // folder -> its latest rename in or out
+        std::map<fs::path, std::size_t> placed;       // final path -> its rename into place
+        std::set<fs::path> backups;
+        for (std::size_t index = 0; index < steps.size(); ++index) {
+            const Step& step = steps[index];
+            const std::string where = fmt::format("step {}: {}", index + 1, describe(step));
+            if (step.call == "fsync") {
+                flushed[step.path] = index;
+            } else if (step.call == "rename") {
+                changed[step.path.parent_path()] = index;
+                changed[fs::path(step.detail).parent_path()] = index;
+                if (step.path.string() == step.detail + ".tmp") {
+                    if (!flushed.contains(step.path)) {
+                        problems.push_back(where + ", never flushed before");
+                    }
+                    placed[step.detail] = index;
+                } else if (step.detail == step.path.string() + ".bak") {
+                    backups.insert(step.detail);
+                }
+            } else if (step.call == "unlink" && backups.contains(step.path)) {
+                for (const auto& [path, rename] : placed) {
+                    const std::string file = path.lexically_relative(work_).generic_string();
+                    if (!flushed.contains(path.string() + ".tmp")) {
+                        problems.push_back(fmt::format("{}, before {} was flushed", where, file));
+                    }
+                    // Its folder, and the folders above it that staging may have made.
+                    for (fs::path folder = path.parent_path(); below(folder, work_); folder = folder.parent_path()) {
+                        const auto folder_flush = flushed.find(folder);
+                        const auto last_change = changed.find(folder);
+                        if (folder_flush == flushed.end() ||
+                            (last_change != changed.end() && folder_flush->second < last_change->second)) {
+                            problems.push_back(fmt::format("{}, before {} (above {}) was flushed", where,
+                                                           folder.lexically_relative(work_).generic_string(), file));
+                        }
+                        if (folder == folder_) {
+                            break;
+                        }
+                    }
+                }
+                if (placed.size() != new_.files.size()) {
+                    problems.push_back(fmt::format("{}, with {} of {} new files in place", where, placed.size(),
+                                                   new_.files.size()));
+                }
+            }
+        }
+        return problems;
+    }
+
     test::TempDir root_{sandbox_base()};
     fs::path work_ = root_ / "work";
     fs::path home_ = work_ / "home";
@@ -391,6 +448,52 @@ protected:
     Files old_home_;
     std::size_t failing_step_ = 0;
 };
+
+class CrashMatrix : public UpdateRun, public ::testing::WithParamInterface<Scenario> {};
+
+TEST_F(UpdateRun, EveryNewFileIsFlushedBeforeItIsPublishedAndBeforeAnyBackupIsDeleted) {
+    ASSERT_NO_FATAL_FAILURE(install_old_version());
+    std::map<std::string, std::set<std::string>> published;
+    const ProbeRun update = reference_run(Fault::None, 0, published);
+    ASSERT_FALSE(testing::Test::HasFailure());
+    const auto backup_deletions = std::ranges::count_if(update.steps, [](const Step& step) {
+        return step.call == "unlink" && step.path.extension() == ".bak";
+    });
+    ASSERT_GT(backup_deletions, 1) << "an update that replaces files deletes their backups";
+    std::string listed;
+    for (const std::string& problem : durability_problems(update.steps)) {
+        listed += "\n  " + problem;
+    }
+    EXPECT_EQ(listed, "");
+}
+
+TEST_F(UpdateRun, ABackupThatCannotBeDeletedIsReportedAndTheUpdateSucceeds) {
+    ASSERT_NO_FATAL_FAILURE(install_old_version());
+    std::map<std::string, std::set<std::string>> published;
+    const ProbeRun update = reference_run(Fault::None, 0, published);
+    ASSERT_FALSE(testing::Test::HasFailure());
+    // The last one: the commit first clears the backup name before it uses it.
+    const auto deletion = std::ranges::find_if(std::views::reverse(update.steps), [](const Step& step) {
+        return step.call == "unlink" && step.path.filename() == "core.dll.bak";
+    });
+    ASSERT_NE(deletion.base(), update.steps.begin()) << update.process.out;
+    const auto step = std::distance(update.steps.begin(), deletion.base());
+
+    restore_old_installation();
+    const ProbeRun failed = run(new_, Fault::None, {{"FENWIX_FAIL_AT_STEP", std::to_string(step)}});
+    ASSERT_TRUE(failed.process.exited && failed.process.exit_code == 0) << failed.process.out << failed.process.err;
+    const std::string warning = fmt::format("line\tWARNING: could not delete backup {}: {} (os error {})",
+                                            (folder_ / "bin/core.dll.bak").string(), std::strerror(EIO), EIO);
+    const std::string& out = failed.process.out;
+    ASSERT_NE(out.find(warning + "\n"), std::string::npos) << out;
+    EXPECT_LT(out.find("line\tInstalling files..."), out.find(warning));
+    EXPECT_LT(out.find(warning), out.find("line\tWriting manifest..."));
+    EXPECT_NE(out.find("line\tInstallation complete."), std::string::npos);
+
+    Files expected = folder_after_update();
+    expected["bin/core.dll.bak"] = old_folder_.at("bin/core.dll");
+    EXPECT_EQ(differences(expected, snapshot(folder_)), "");
+}
 
 TEST_P(CrashMatrix, AKillAtAnyStepLosesNoOldFileAndTheNextRunRecovers) {
     const Scenario& scenario = GetParam();

@@ -15,8 +15,9 @@
 //   FENWIX_KILL_AT_STEP=N   raises SIGKILL instead of making step N
 //   FENWIX_FAIL_AT_STEP=N   fails step N with EIO instead of making it
 //   FENWIX_PUBLISHED_DIR=D  after each rename, copies what it put in place to D/N
-// A run that is not killed ends with "steps<TAB>count" and
-// "outcome<TAB>ok" (exit 0) or "outcome<TAB>error<TAB>text" (exit 1).
+// Every progress line is printed as "line<TAB>text". A run that is not killed
+// ends with "steps<TAB>count" and "outcome<TAB>ok" (exit 0) or
+// "outcome<TAB>error<TAB>text" (exit 1).
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -182,7 +183,11 @@ int main(int argc, char** argv) {
 
     fenwix::InstallServices services = fenwix::default_install_services(network);
     services.is_app_running = [] { return false; };
-    fenwix::InstallReporter reporter([](fenwix::ProgressReport) {});
+    fenwix::InstallReporter reporter([](fenwix::ProgressReport report) {
+        if (const auto* line = std::get_if<std::string>(&report.payload)) {
+            std::printf("line\t%s\n", line->c_str());
+        }
+    });
     const auto outcome = fenwix::run_install(fenwix::InstallRequest{argv[3], true, true}, reporter, services);
 
     std::printf("steps\t%ld\n", steps_made);

@@ -97,6 +97,46 @@ std::expected<void, OsError> create_directories(const std::filesystem::path& pat
     return {};
 }
 
+namespace {
+
+std::expected<void, OsError> open_and_sync(const std::filesystem::path& path, int flags) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
+    if (fd < 0) {
+        return std::unexpected(last_os_error());
+    }
+    const bool synced = ::fsync(fd) == 0;
+    const OsError error = synced ? OsError{} : last_os_error();
+    ::close(fd);
+    if (!synced) {
+        return std::unexpected(error);
+    }
+    return {};
+}
+
+}  // namespace
+
+void begin_flush(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        // Linux holds dirty pages back for up to 30 seconds; started now, the
+        // write-back runs while the next files download.
+        (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        ::close(fd);
+    }
+}
+
+std::expected<void, OsError> sync_file(const std::filesystem::path& path) { return open_and_sync(path, 0); }
+
+std::expected<void, OsError> sync_folder(const std::filesystem::path& path) {
+    auto synced = open_and_sync(path, O_DIRECTORY);
+    // A file system that cannot flush a folder (some network and FUSE file
+    // systems) says so with EINVAL; its entries are as safe as it makes them.
+    if (!synced && synced.error().code == EINVAL) {
+        return {};
+    }
+    return synced;
+}
+
 bool exists(const std::filesystem::path& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;

@@ -202,6 +202,37 @@ std::expected<void, OsError> create_directories(const std::filesystem::path& pat
     return create_folder_chain(name);
 }
 
+// The cache manager's lazy writer starts on dirty pages within a second by
+// itself.
+void begin_flush(const std::filesystem::path&) {}
+
+std::expected<void, OsError> sync_file(const std::filesystem::path& path) {
+    // FlushFileBuffers needs a handle with write access, which a scanner that
+    // holds the new file for a moment refuses just as it refuses a rename.
+    auto handle = open(path, GENERIC_WRITE, OPEN_EXISTING);
+    for (int pauses = 0; !handle; ++pauses) {
+        const int error = handle.error().code;
+        const bool transient = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
+        if (!transient || pauses == win32::RENAME_RETRY_PAUSES) {
+            return std::unexpected(handle.error());
+        }
+        std::this_thread::sleep_for(win32::RENAME_RETRY_PAUSE);
+        handle = open(path, GENERIC_WRITE, OPEN_EXISTING);
+    }
+    const bool flushed = FlushFileBuffers(as_handle(*handle)) != 0;
+    const OsError error = flushed ? OsError{} : last_os_error();
+    CloseHandle(as_handle(*handle));
+    if (!flushed) {
+        return std::unexpected(error);
+    }
+    return {};
+}
+
+// Every rename goes through MoveFileExW with MOVEFILE_WRITE_THROUGH, which
+// returns only once the move is on the disk, and NTFS logs folder changes in
+// its journal: a folder has nothing of its own to flush.
+std::expected<void, OsError> sync_folder(const std::filesystem::path&) { return {}; }
+
 bool exists(const std::filesystem::path& path) {
     const std::wstring name = win32::extended_length_path(path);
     return GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;

@@ -13,8 +13,9 @@
 namespace fenwix::platform::win32 {
 
 // A virus scanner or the search indexer often opens a file that was just
-// written, for a moment and without delete sharing; a rename over it then
-// fails with a sharing violation or access denied although nothing is wrong.
+// written, for a moment and without delete sharing; a rename over it, or an
+// open for writing to flush it, then fails with a sharing violation or access
+// denied although nothing is wrong.
 // Those two errors are retried after each of these pauses, about one second in
 // all; any other error is returned at once.
 inline constexpr int RENAME_RETRY_PAUSES = 20;

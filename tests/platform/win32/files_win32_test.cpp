@@ -77,6 +77,11 @@ TEST(LongPaths, EveryFileOperationWorksPastMaxPath) {
         ASSERT_TRUE(file->write_all(text).has_value());
         ASSERT_TRUE(file->sync_to_device().has_value());
     }
+    // Closed files are flushed by name before the commit publishes them.
+    const auto flushed = platform::sync_file(staged);
+    EXPECT_TRUE(flushed.has_value()) << flushed.error().text();
+    EXPECT_FALSE(platform::sync_file(folder / L"missing.tmp").has_value());
+    EXPECT_TRUE(platform::sync_folder(folder).has_value());
     ASSERT_TRUE(platform::rename_replacing(staged, final_name).has_value());
     EXPECT_FALSE(platform::exists(staged));
 
