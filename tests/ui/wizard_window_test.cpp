@@ -2,8 +2,10 @@
 // colours at fixed points of the layout. Shadows are not drawn here; the
 // Xvfb test looks at those.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -462,6 +464,60 @@ TEST_F(Wizard, ProgressBarAndPercentageClampAndRoundHalvesUp) {
     const QImage image = grab();
     EXPECT_TRUE(near_colour(image.pixelColor(left), layout_colour("#ffffff")));
     EXPECT_TRUE(near_colour(image.pixelColor(right), over("#ffffff14", panel)));
+}
+
+// Whether (x, y) lies in a bar from 0 to `width`, 8 high, with rounded ends of
+// radius `r`.
+bool in_rounded_bar(double x, double y, double width, double r) {
+    if (x < 0 || x > width || y < 0 || y > 8) {
+        return false;
+    }
+    const double cx = std::clamp(x, r, width - r);
+    const double cy = std::clamp(y, r, 8 - r);
+    return std::hypot(x - cx, y - cy) <= r;
+}
+
+TEST_F(Wizard, ProgressFillIsItsOwnRoundedBarCutToTheTracksShape) {
+    go_to(3);
+    QQuickItem* track = item("progressTrack");
+    const QPointF origin = track->mapToScene(QPointF(0, 0));
+    ASSERT_EQ(origin, origin.toPoint()) << "the test reads whole pixels of the track";
+    const QColor empty = over("#ffffff14", panel);
+    // Near the first percent, where the fill is narrower than two radii; then
+    // at half, where its right end is rounded well inside the track.
+    for (const double fill : {5.0, track->width() / 2}) {
+        SCOPED_TRACE(fill);
+        window_->set_install_progress(static_cast<float>(fill / track->width()));
+        // A loaded machine can stretch the fill's animation past settle().
+        for (int waited = 0; std::abs(item("progressFill")->width() - fill) > 0.01 && waited < 5000; waited += 20) {
+            QTest::qWait(20);
+        }
+        settle();
+        const QImage image = grab();
+        const double r = std::min(4.0, fill / 2);
+        // Both rounded ends of the fill.
+        std::set<int> columns{0, 1, 2, 3, 4, 5, 6, 7};
+        for (int x = static_cast<int>(fill) - 4; x < static_cast<int>(fill); ++x) {
+            columns.insert(x);
+        }
+        double drawn = 0;
+        for (int y = 0; y < 8; ++y) {
+            for (const int x : columns) {
+                // The share of the pixel that both shapes cover, from 16 by 16 samples.
+                int inside = 0;
+                for (int i = 0; i < 256; ++i) {
+                    const double sx = x + (i % 16 + 0.5) / 16;
+                    const double sy = y + (i / 16 + 0.5) / 16;
+                    inside += in_rounded_bar(sx, sy, track->width(), 4) && in_rounded_bar(sx, sy, fill, r);
+                }
+                const QColor colour = image.pixelColor(static_cast<int>(origin.x()) + x, static_cast<int>(origin.y()) + y);
+                const double white = (colour.red() - empty.red()) / double(255 - empty.red());
+                EXPECT_NEAR(white, inside / 256.0, 0.25) << "pixel " << x << ", " << y;
+                drawn += white;
+            }
+        }
+        EXPECT_GT(drawn, 8.0) << "the fill is drawn";
+    }
 }
 
 TEST_F(Wizard, StatusListFollowsTheNewestLine) {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Shapes
 import Fenwix.Installer
 
 // Page 3: the progress bar, its percentage and the running status lines.
@@ -26,13 +27,28 @@ WizardPage {
         radius: Theme.progressRadius
         color: Theme.track
 
-        Rectangle {
+        // The fill is a rounded bar of its own, cut to the track's rounded
+        // shape. A plain rounded Rectangle narrower than two radii shrinks its
+        // corners and sticks out of the track's curve as a narrow pill.
+        Item {
+            id: fill
             objectName: "progressFill"
             height: parent.height
-            radius: Theme.progressRadius
-            color: Theme.textPrimary
             width: track.width * page.fraction
             Behavior on width { NumberAnimation { duration: Theme.progressDuration } }
+
+            Shape {
+                anchors.fill: parent
+                visible: fill.width > 0
+                antialiasing: true
+
+                ShapePath {
+                    strokeWidth: -1
+                    strokeColor: "transparent"
+                    fillColor: Theme.textPrimary
+                    PathPolyline { path: page.fillOutline(fill.width, track.width, track.height) }
+                }
+            }
         }
     }
 
@@ -101,6 +117,34 @@ WizardPage {
             // count are shown, but do not scroll the list.
             function onLogLineCountChanged() { page.followNewestLine(); }
         }
+    }
+
+    // How far a rounded end of radius r lies inside the straight edge at
+    // height y of a bar h high.
+    function roundedInset(r, y, h) {
+        const corner = y < r ? r - y : y > h - r ? y - (h - r) : 0;
+        return r - Math.sqrt(r * r - corner * corner);
+    }
+
+    // The outline of the fill w wide: at each height, the track's rounded
+    // left end on one side and the nearer of the fill's and the track's
+    // rounded right ends on the other; rows that the two leave empty drop out.
+    function fillOutline(w, trackWidth, h) {
+        const rows = 32;
+        const trackRadius = Math.min(Theme.progressRadius, h / 2, trackWidth / 2);
+        const fillRadius = Math.min(Theme.progressRadius, h / 2, w / 2);
+        const left = [];
+        const right = [];
+        for (let i = 0; i <= rows; ++i) {
+            const y = h * i / rows;
+            const from = Math.max(roundedInset(trackRadius, y, h), roundedInset(fillRadius, y, h));
+            const to = Math.min(w - roundedInset(fillRadius, y, h), trackWidth - roundedInset(trackRadius, y, h));
+            if (from < to) {
+                left.push(Qt.point(from, y));
+                right.unshift(Qt.point(to, y));
+            }
+        }
+        return left.concat(right);
     }
 
     function followNewestLine() {
