@@ -68,14 +68,22 @@ Item {
         anchors.fill: parent
         visible: edge.ring
 
-        Side { x: edge.r; width: edge.width - 2 * edge.r; height: 1; across: true; from: edge.r; to: edge.width - edge.r }
         Side {
-            x: edge.r; y: edge.height - 1; width: edge.width - 2 * edge.r; height: 1; across: true
+            x: edge.r; width: edge.width - 2 * edge.r; height: Theme.borderWidth; across: true
+            from: edge.r; to: edge.width - edge.r
+        }
+        Side {
+            x: edge.r; y: edge.height - Theme.borderWidth; width: edge.width - 2 * edge.r; height: Theme.borderWidth
+            across: true
             from: edge.r + edge.height; to: edge.width - edge.r + edge.height
         }
-        Side { y: edge.r; width: 1; height: edge.height - 2 * edge.r; across: false; from: edge.r; to: edge.height - edge.r }
         Side {
-            x: edge.width - 1; y: edge.r; width: 1; height: edge.height - 2 * edge.r; across: false
+            y: edge.r; width: Theme.borderWidth; height: edge.height - 2 * edge.r; across: false
+            from: edge.r; to: edge.height - edge.r
+        }
+        Side {
+            x: edge.width - Theme.borderWidth; y: edge.r; width: Theme.borderWidth; height: edge.height - 2 * edge.r
+            across: false
             from: edge.width + edge.r; to: edge.width + edge.height - edge.r
         }
         Corner { atRight: false; atBottom: false; visible: edge.r > 0 }

@@ -25,7 +25,7 @@ WizardPage {
         objectName: "launchCard"
         width: parent.width
         visible: page.backend.installSucceeded
-        spacing: 8
+        spacing: Theme.launchRowSpacing
 
         CheckBoxRow {
             objectName: "launchRow"

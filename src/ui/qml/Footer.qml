@@ -13,7 +13,7 @@ Item {
 
     Rectangle {
         width: parent.width
-        height: 1
+        height: Theme.lineWidth
         color: Theme.hairline
     }
 

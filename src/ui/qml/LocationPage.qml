@@ -12,7 +12,7 @@ WizardPage {
 
     Card {
         width: parent.width
-        spacing: 12
+        spacing: Theme.locationRowSpacing
 
         UiText {
             text: "Installation Folder"

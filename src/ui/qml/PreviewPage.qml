@@ -14,7 +14,7 @@ WizardPage {
     Card {
         objectName: "optionsCard"
         width: parent.width
-        spacing: 10
+        spacing: Theme.summaryRowSpacing
 
         SummaryRow {
             objectName: "folderSummary"
@@ -34,12 +34,12 @@ WizardPage {
         }
     }
 
-    Item { width: 1; height: 4 }
+    Item { width: 1; height: Theme.summaryCardGap }
 
     Card {
         objectName: "componentsCard"
         width: parent.width
-        spacing: 10
+        spacing: Theme.summaryRowSpacing
 
         UiText {
             objectName: "componentsHeading"
@@ -73,7 +73,7 @@ WizardPage {
         Rectangle {
             objectName: "totalSeparator"
             width: parent.width
-            height: 1
+            height: Theme.lineWidth
             color: Theme.hairline
         }
         Item {

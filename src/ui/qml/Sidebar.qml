@@ -16,8 +16,8 @@ Rectangle {
     color: Theme.sidebar
 
     EdgeGradient {
-        x: parent.width - 1
-        width: 1
+        x: parent.width - Theme.lineWidth
+        width: Theme.lineWidth
         height: parent.height
         ring: false
     }

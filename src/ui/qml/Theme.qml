@@ -53,7 +53,7 @@ QtObject {
     readonly property int totalWeight: 600
     readonly property int smallSize: 12
 
-    // Corner radii; every border is one pixel wide.
+    // Corner radii, and the width of every border and separator line.
     readonly property int cardRadius: 12
     readonly property int stepRadius: 8
     readonly property int buttonRadius: 6
@@ -61,6 +61,7 @@ QtObject {
     readonly property int boxRadius: 4
     readonly property int progressRadius: 4
     readonly property int borderWidth: 1
+    readonly property int lineWidth: 1
 
     // Fixed sizes.
     readonly property int windowMinWidth: 850
@@ -105,6 +106,12 @@ QtObject {
     readonly property int pageSpacing: 8
     readonly property int headerSpacer: 8
     readonly property int cardPadding: 20
+    // Between the rows of each page's cards, and between the Preview page's two cards.
+    readonly property int optionsRowSpacing: 16
+    readonly property int locationRowSpacing: 12
+    readonly property int summaryRowSpacing: 10
+    readonly property int summaryCardGap: 4
+    readonly property int launchRowSpacing: 8
     readonly property int summaryGap: 16
 
     // Vector check marks: points in their own view box, stroked white.

@@ -13,7 +13,7 @@ WizardPage {
     Card {
         objectName: "optionsCard"
         width: parent.width
-        spacing: 16
+        spacing: Theme.optionsRowSpacing
 
         CheckBoxRow {
             objectName: "desktopShortcutRow"
