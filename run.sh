@@ -23,7 +23,7 @@ tools/demo/make_ca.sh "$run_dir/ca"
 primary="https://127.0.0.1:$port/files/app/"
 release="https://127.0.0.1:$port/fenwix/fenwix-releases/releases/latest/download/"
 echo "Building the demo installer (build-demo/) for $primary ..."
-cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFENWIX_BUILD_TESTS=OFF \
+cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DFENWIX_BUILD_TESTS=OFF \
   -DFENWIX_PRIMARY_BASE="$primary" -DFENWIX_RELEASE_BASE="$release" \
   -DFENWIX_CA_BUNDLE="$run_dir/ca/ca.pem" >/dev/null
 cmake --build build-demo -j2 --target FenwixSetup fenwix_make_release | grep -v '^\[' || true

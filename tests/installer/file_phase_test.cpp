@@ -19,7 +19,16 @@ using test::write_file;
 std::vector<std::string> listing(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        names.push_back(fs::relative(entry.path(), folder).string() + (entry.is_directory() ? "/" : "=" + read_file(entry.path())));
+        // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict
+        // inside "=" + std::string.
+        std::string name = fs::relative(entry.path(), folder).string();
+        if (entry.is_directory()) {
+            name += '/';
+        } else {
+            name += '=';
+            name += read_file(entry.path());
+        }
+        names.push_back(std::move(name));
     }
     std::ranges::sort(names);
     return names;

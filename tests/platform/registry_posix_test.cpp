@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "platform/registry.h"
 #include "support/file_size_limit.h"
 #include "support/file_text.h"
@@ -180,7 +182,9 @@ TEST(HostRegistry, ConcurrentWritersLoseNothing) {
             auto key = registry::create_user_key(u"Software\\Shared");
             ASSERT_TRUE(key.has_value());
             for (int i = 0; i < values_each; ++i) {
-                const std::u16string name = platform::utf8_to_utf16("v" + std::to_string(t) + "_" + std::to_string(i));
+                // fmt rather than "v" + std::string: GCC 12 at -O3 reports a false
+                // -Wrestrict inside that operator+.
+                const std::u16string name = platform::utf8_to_utf16(fmt::format("v{}_{}", t, i));
                 EXPECT_EQ(registry::set_dword_value(*key, name, static_cast<std::uint32_t>(i)), registry::SUCCESS);
             }
         });
