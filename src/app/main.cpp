@@ -19,7 +19,12 @@ int main() {
     // use lives until the process ends, and the process ends without running
     // destructors under them.
     static fenwix::net::CurlNetwork network(fenwix::built_in_settings());
-    static const fenwix::InstallServices install_services = fenwix::default_install_services(network);
+    static fenwix::CommitGate commit_gate;
+    static const fenwix::InstallServices install_services = [] {
+        fenwix::InstallServices services = fenwix::default_install_services(network);
+        services.commit_gate = &commit_gate;
+        return services;
+    }();
 
     fenwix::WizardServices services;
     services.network = &network;
@@ -31,6 +36,7 @@ int main() {
         return fenwix::run_install(request, reporter, install_services);
     };
     services.launch = &fenwix::launch_installed_program;
+    services.commit_gate = &commit_gate;
 
     fenwix::ui::QtToolkit toolkit;
     const int code = fenwix::run_wizard(toolkit, std::move(services));

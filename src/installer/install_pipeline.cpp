@@ -86,6 +86,9 @@ InstallOutcome run_install(const InstallRequest& request, InstallReporter& repor
         }
     }
 
+    // From the first rename to the local manifest the folder is between two
+    // versions; the program's end waits for this stretch once it has begun.
+    CommitGate::Pass commit_pass = services.commit_gate != nullptr ? services.commit_gate->enter() : CommitGate::Pass();
     reporter.report_status("Installing files...");
     if (auto committed = commit_staged(staged, reporter); !committed) {
         remove_staged(staged);
@@ -100,6 +103,7 @@ InstallOutcome run_install(const InstallRequest& request, InstallReporter& repor
     if (auto saved = save_local_manifest(local, folder); !saved) {
         return std::unexpected(fmt::format("failed to save local manifest: {}", saved.error().text()));
     }
+    commit_pass.release();
 
     reporter.report_status("Registering Fenwix with Add or Remove Programs...");
     if (auto registered = services.write_uninstall_entry(

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "installer/commit_gate.h"
 #include "installer/download_progress.h"
 #include "installer/install_reporter.h"
 #include "installer/network.h"
@@ -32,6 +33,9 @@ struct InstallServices {
     std::function<std::expected<void, std::string>(const std::filesystem::path&)> register_url_protocol;
     std::function<std::expected<void, std::string>(const std::filesystem::path&)> create_desktop_shortcut;
     std::function<void(const std::filesystem::path&)> add_start_menu_entry;
+    // Where the program's end waits for a commit under way; none in tests
+    // that never end the program mid-install.
+    CommitGate* commit_gate = nullptr;
     // Time source of the progress throttle.
     std::function<DownloadProgress::Clock::time_point()> now = [] { return DownloadProgress::Clock::now(); };
 };

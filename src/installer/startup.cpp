@@ -23,6 +23,7 @@ void fatal_startup_error(std::string_view toolkit_error) {
 }
 
 int run_wizard(UiToolkit& toolkit, WizardServices services) {
+    CommitGate* const commit_gate = services.commit_gate;
     WizardController controller(toolkit, std::move(services));
 
     auto created = toolkit.create_window();
@@ -61,6 +62,12 @@ int run_wizard(UiToolkit& toolkit, WizardServices services) {
         fatal_startup_error(ran.error());
     }
 
+    // The window is hidden already; files that are being moved into place
+    // finish moving before the process ends. Downloads are cut off.
+    if (commit_gate != nullptr) {
+        commit_gate->close();
+        commit_gate->wait_until_idle();
+    }
     window.reset();
     log::info(MODULE_MAIN, "Installer exiting");
     finish_log_file();

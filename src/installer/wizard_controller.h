@@ -35,6 +35,8 @@ struct WizardServices {
     std::function<void(std::string_view install_path)> launch;
     // Runs a job on a new detached thread.
     std::function<void(std::function<void()>)> start_worker;
+    // The installation's commit gate, which the end of the run waits on.
+    CommitGate* commit_gate = nullptr;
 };
 
 // Starts `job` on a new detached thread; a thread that cannot be started is a

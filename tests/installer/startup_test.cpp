@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
 
 #include "support/fake_installer_window.h"
 #include "support/log_capture.h"
@@ -69,6 +73,33 @@ TEST(Startup, PreparesTheWindowRunsTheLoopAndEndsCleanly) {
     EXPECT_EQ(log.messages(), (std::vector<std::string>{"Default install path: " + window.path,
                                                         "Could not fetch the install manifest: offline",
                                                         "Installer exiting"}));
+}
+
+TEST(Startup, TheEndWaitsForACommitUnderWay) {
+    test::LogCapture log;
+    FakeToolkit toolkit;
+    CommitGate gate;
+    std::atomic<bool> committed = false;
+    std::thread installation;
+    toolkit.while_running = [&](FakeInstallerWindow& window) {
+        std::promise<void> entered;
+        installation = std::thread([&gate, &committed, &entered] {
+            const CommitGate::Pass pass = gate.enter();
+            entered.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            committed = true;
+        });
+        entered.get_future().wait();
+        window.close_clicked();
+    };
+    WizardServices with_gate = services();
+    with_gate.commit_gate = &gate;
+
+    EXPECT_EQ(run_wizard(toolkit, std::move(with_gate)), 0);
+    EXPECT_TRUE(committed) << "the run ended while files were being committed";
+    EXPECT_FALSE(toolkit.window->visible);
+    EXPECT_EQ(log.messages().back(), "Installer exiting");
+    installation.join();
 }
 
 TEST(Startup, AWindowThatCannotBeCentredOpensWhereverTheSystemPutsIt) {

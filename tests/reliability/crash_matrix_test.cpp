@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <functional>
 #include <cstring>
 #include <cstdlib>
 #include <iostream>
@@ -493,6 +494,56 @@ TEST_F(UpdateRun, ABackupThatCannotBeDeletedIsReportedAndTheUpdateSucceeds) {
     Files expected = folder_after_update();
     expected["bin/core.dll.bak"] = old_folder_.at("bin/core.dll");
     EXPECT_EQ(differences(expected, snapshot(folder_)), "");
+}
+
+TEST_F(UpdateRun, ClosingTheWindowWaitsForACommitUnderWayButNotForTheDownloads) {
+    ASSERT_NO_FATAL_FAILURE(install_old_version());
+    std::map<std::string, std::set<std::string>> published;
+    const ProbeRun update = reference_run(Fault::None, 0, published);
+    ASSERT_FALSE(testing::Test::HasFailure());
+    const auto step_of = [&update](const std::function<bool(const Step&)>& matches) {
+        const auto found = std::ranges::find_if(update.steps, matches);
+        return found == update.steps.end() ? 0 : std::distance(update.steps.begin(), found) + 1;
+    };
+    struct Moment {
+        const char* name;
+        std::ptrdiff_t step;
+        bool commit_begun;
+    };
+    const Moment moments[] = {
+        {"during the downloads",
+         step_of([](const Step& step) { return step.call == "write" && step.path.filename() == "core.dll.tmp"; }),
+         false},
+        {"in the middle of the commit",
+         step_of([](const Step& step) { return step.call == "rename" && step.path.filename() == "core.dll.tmp"; }),
+         true},
+        {"while the local manifest is written", step_of([](const Step& step) {
+             return step.call == "write" && std::regex_match(step.path.filename().string(), manifest_staging_name());
+         }),
+         true},
+    };
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        ASSERT_GT(moment.step, 0);
+        restore_old_installation();
+        const ProbeRun closed = run(new_, Fault::None, {{"FENWIX_CLOSE_AT_STEP", std::to_string(moment.step)}});
+        ASSERT_TRUE(closed.process.exited && closed.process.exit_code == 0) << closed.process.out << closed.process.err;
+        ASSERT_NE(closed.process.out.find("\nclosed\n"), std::string::npos) << closed.process.out;
+        Files now = snapshot(folder_);
+        if (moment.commit_begun) {
+            EXPECT_EQ(differences(folder_after_update(), now), "");
+        } else {
+            // Cut-off downloads stay under their staging names, which the next run writes afresh.
+            std::erase_if(now, [this](const auto& file) {
+                const std::string& name = file.first;
+                return name.ends_with(".tmp") && new_.files.contains(name.substr(0, name.size() - 4));
+            });
+            EXPECT_EQ(differences(old_folder_, now), "");
+        }
+        const ProbeRun again = run(new_, Fault::None);
+        ASSERT_TRUE(again.process.exited && again.process.exit_code == 0) << again.process.out << again.process.err;
+        EXPECT_EQ(differences(folder_after_update(), snapshot(folder_)), "") << "after the next run";
+    }
 }
 
 TEST_P(CrashMatrix, AKillAtAnyStepLosesNoOldFileAndTheNextRunRecovers) {

@@ -15,6 +15,10 @@
 //   FENWIX_KILL_AT_STEP=N   raises SIGKILL instead of making step N
 //   FENWIX_FAIL_AT_STEP=N   fails step N with EIO instead of making it
 //   FENWIX_PUBLISHED_DIR=D  after each rename, copies what it put in place to D/N
+//   FENWIX_CLOSE_AT_STEP=N  on entering step N, ends the program as closing the
+//                           window does: the main thread closes the commit gate
+//                           and waits for it, prints "closed" and exits with 0;
+//                           the step goes ahead once the gate is closed
 // Every progress line is printed as "line<TAB>text". A run that is not killed
 // ends with "steps<TAB>count" and "outcome<TAB>ok" (exit 0) or
 // "outcome<TAB>error<TAB>text" (exit 1).
@@ -24,16 +28,20 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "installer/install_pipeline.h"
+#include "platform/process_end.h"
 #include "support/file_text.h"
 #include "support/folder_network.h"
 
@@ -51,6 +59,7 @@ namespace {
 struct Control {
     long kill_at = 0;
     long fail_at = 0;
+    long close_at = 0;
     const char* published_dir = nullptr;
 };
 
@@ -61,11 +70,19 @@ long step_number_from(const char* name) {
 
 const Control& control() {
     static const Control c{step_number_from("FENWIX_KILL_AT_STEP"), step_number_from("FENWIX_FAIL_AT_STEP"),
-                           std::getenv("FENWIX_PUBLISHED_DIR")};
+                           step_number_from("FENWIX_CLOSE_AT_STEP"), std::getenv("FENWIX_PUBLISHED_DIR")};
     return c;
 }
 
 long steps_made = 0;
+
+// The close: the worker asks for it and goes on once the main thread has
+// closed the gate; the main thread ends the run when asked or when it is done.
+std::mutex run_mutex;
+std::condition_variable run_changed;
+bool close_asked = false;
+bool gate_closed = false;
+bool install_done = false;
 // What each descriptor we opened names, so writes and syncs say which file they touch.
 std::map<int, std::string>& open_files() {
     static std::map<int, std::string> files;
@@ -89,6 +106,12 @@ bool enter_step(const char* call, const std::string& path, const std::string& de
     if (step == control().fail_at) {
         errno = EIO;
         return false;
+    }
+    if (step == control().close_at) {
+        std::unique_lock lock(run_mutex);
+        close_asked = true;
+        run_changed.notify_all();
+        run_changed.wait(lock, [] { return gate_closed; });
     }
     return true;
 }
@@ -181,14 +204,41 @@ int main(int argc, char** argv) {
         }
     }
 
+    fenwix::CommitGate gate;
     fenwix::InstallServices services = fenwix::default_install_services(network);
     services.is_app_running = [] { return false; };
+    services.commit_gate = &gate;
     fenwix::InstallReporter reporter([](fenwix::ProgressReport report) {
         if (const auto* line = std::get_if<std::string>(&report.payload)) {
             std::printf("line\t%s\n", line->c_str());
         }
     });
-    const auto outcome = fenwix::run_install(fenwix::InstallRequest{argv[3], true, true}, reporter, services);
+    fenwix::InstallOutcome outcome;
+    std::thread worker([&] {
+        auto result = fenwix::run_install(fenwix::InstallRequest{argv[3], true, true}, reporter, services);
+        std::lock_guard lock(run_mutex);
+        outcome = std::move(result);
+        install_done = true;
+        run_changed.notify_all();
+    });
+    {
+        std::unique_lock lock(run_mutex);
+        run_changed.wait(lock, [] { return install_done || close_asked; });
+        if (!install_done) {
+            lock.unlock();
+            gate.close();
+            {
+                std::lock_guard closed(run_mutex);
+                gate_closed = true;
+            }
+            run_changed.notify_all();
+            gate.wait_until_idle();
+            std::printf("closed\n");
+            std::fflush(stdout);
+            fenwix::platform::exit_immediately(0);
+        }
+    }
+    worker.join();
 
     std::printf("steps\t%ld\n", steps_made);
     if (!outcome) {
