@@ -129,6 +129,41 @@ wait_for() {  # a file to appear, for up to 120 seconds
   return 1
 }
 
+step "the folder picker: the system's own, on a worker of its own; the wizard answers while it is open"
+new_run 0
+start
+next
+click 755 276   # "Browse..."
+picker=
+for _ in $(seq 100); do
+  picker=$(xdotool search --onlyvisible --name '^Select Installation Folder$' 2>/dev/null | head -n1) && [ -n "$picker" ] && break
+  sleep 0.1
+done
+[ -n "$picker" ] || fail "no folder picker titled 'Select Installation Folder'"
+sleep 1
+import -window root -crop "850x580+${X}+${Y}" "$work/with-picker.png"
+click $((850 - 24 - 108 - 12 - 54)) $((580 - 32))   # "Back", while the picker is open
+sleep 0.5
+import -window root -crop "850x580+${X}+${Y}" "$work/after-back.png"
+shot 1b-folder-picker-open
+changed=$(compare -metric AE "$work/with-picker.png" "$work/after-back.png" null: 2>&1 | cut -d' ' -f1)
+[ "${changed%.*}" -gt 1000 ] || fail "the wizard did not answer while the picker was open ($changed pixels changed)"
+next
+# Wine's picker, without a window manager, at the top left: its file name
+# field and its Open button sit at fixed places from its bottom right corner.
+eval "$(xdotool getwindowgeometry --shell "$picker" | sed 's/^/PICKER_/')"
+xdotool mousemove $((PICKER_X + PICKER_WIDTH / 2)) $((PICKER_Y + PICKER_HEIGHT - 44)) click 1
+sleep 0.3
+xdotool type --delay 20 'C:\users\Public'
+xdotool mousemove $((PICKER_X + PICKER_WIDTH - 114)) $((PICKER_Y + PICKER_HEIGHT - 16)) click 1
+for _ in $(seq 50); do grep -q 'Install path picked' "$run/FenwixSetup.log" 2>/dev/null && break; sleep 0.1; done
+grep -qF 'Install path picked: C:\users\Public\Fenwix' "$run/FenwixSetup.log" \
+  || fail "the picked folder did not arrive: $(grep 'picked' "$run/FenwixSetup.log")"
+shot 1c-folder-picked
+click $((850 - 16 - 17)) 25   # close
+expect_exit "after closing"
+echo "  'Select Installation Folder' opened, Back worked meanwhile, C:\\users\\Public\\Fenwix picked"
+
 step "a full install: every file, the local manifest, the registry, the links, the launch, no log"
 new_run 1
 start
