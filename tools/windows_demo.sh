@@ -13,6 +13,27 @@
 #    .run/windows/screenshots/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/wine_prefix.sh
+
+# The wizard itself, in a fresh prefix: `tools/windows_demo.sh --wizard FOLDER`
+# is how the demo runs it inside a private X server.
+run_wizard() {
+  local demo=$1 folder
+  echo "Making a Wine prefix (Windows 10) in $demo/wine ..."
+  fenwix_new_wine_prefix "$demo/wine"
+  folder=$(fenwix_unix_path "$(wine cmd /c echo %LOCALAPPDATA% 2>/dev/null | tr -d '\r')\\Fenwix")
+  echo "$folder" > "$demo/install-folder"
+  if [ -z "${FENWIX_CLICK_THROUGH:-}" ]; then
+    wine "$demo/FenwixSetup.exe"
+  else
+    FENWIX_RUNNER=wine tools/demo/click_through.sh "$demo/FenwixSetup.exe" "$folder" "$demo/screenshots"
+  fi
+}
+if [ "${1:-}" = --wizard ]; then
+  run_wizard "$2"
+  exit
+fi
+
 source tools/packages.sh
 fenwix_ensure_packages "${FENWIX_BUILD_PACKAGES[@]}" "${FENWIX_TEST_PACKAGES[@]}" "${FENWIX_WINDOWS_PACKAGES[@]}"
 fenwix_runtime_dir
@@ -43,25 +64,11 @@ trap 'tools/demo/serve.sh stop "$demo/server"; WINEPREFIX="$demo/wine/prefix" wi
 
 # The program logs next to itself: it runs as a copy in .run/windows/.
 cp build-windows/bin/e2e/FenwixSetup.exe "$demo/"
-source tools/wine_prefix.sh
-run_wizard() {
-  echo "Making a Wine prefix (Windows 10) in $demo/wine ..."
-  fenwix_new_wine_prefix "$demo/wine"
-  local folder
-  folder=$(fenwix_unix_path "$(wine cmd /c echo %LOCALAPPDATA% 2>/dev/null | tr -d '\r')\\Fenwix")
-  echo "$folder" > "$demo/install-folder"
-  if [ "${FENWIX_CLICK_THROUGH:-0}" = 1 ]; then
-    FENWIX_RUNNER=wine tools/demo/click_through.sh "$demo/FenwixSetup.exe" "$folder" "$demo/screenshots"
-  else
-    wine "$demo/FenwixSetup.exe"
-  fi
-}
-export -f run_wizard fenwix_new_wine_prefix fenwix_unix_path
-export demo
 if [ -n "${DISPLAY:-}" ]; then
-  run_wizard && status=0 || status=$?
+  run_wizard "$demo" && status=0 || status=$?
 else
-  FENWIX_CLICK_THROUGH=1 xvfb-run -a -s '-screen 0 1920x1080x24' bash -c run_wizard && status=0 || status=$?
+  FENWIX_CLICK_THROUGH=1 xvfb-run -a -s '-screen 0 1920x1080x24' tools/windows_demo.sh --wizard "$demo" \
+    && status=0 || status=$?
 fi
 
 folder=$(cat "$demo/install-folder" 2>/dev/null || echo "?")

@@ -115,7 +115,7 @@ start() {
 }
 click() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1; sleep 0.5; }
 next() { click $((850 - 24 - 54)) $((580 - 32)); }
-shot() { sleep 0.6; import -window root -crop "850x580+${X}+${Y}" "$shots/$1.png"; }
+shot() { sleep 0.6; import -window root -crop "850x580+${X}+${Y}" "$shots/$1.png"; mogrify +repage "$shots/$1.png"; }
 expect_exit() {  # waits for the program's end, which must come with exit code 0
   for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$pid" 2>/dev/null && fail "$1: still running"
