@@ -41,6 +41,14 @@ InstallServices default_install_services(Network& network) {
 InstallOutcome run_install(const InstallRequest& request, InstallReporter& reporter, const InstallServices& services) {
     reporter.report_status("Preparing installation...");
 
+    // A relative folder would be taken from the working directory, and the
+    // uninstall entry, the protocol command and the shortcuts would record it
+    // as it stands, pointing nowhere.
+    const std::filesystem::path folder = platform::path_from_utf8(request.install_dir);
+    if (!folder.is_absolute()) {
+        return std::unexpected(fmt::format("installation folder `{}` is not an absolute path", request.install_dir));
+    }
+
     if (services.is_app_running()) {
         return std::unexpected(std::string("Fenwix is still running. Please close it and try again."));
     }
@@ -53,7 +61,6 @@ InstallOutcome run_install(const InstallRequest& request, InstallReporter& repor
         return std::unexpected(names.error());
     }
 
-    const std::filesystem::path folder = platform::path_from_utf8(request.install_dir);
     if (auto created = platform::create_directories(folder); !created) {
         return std::unexpected(fmt::format("failed to create {}: {}", request.install_dir, created.error().text()));
     }

@@ -112,6 +112,29 @@ TEST_F(InstallPipelineTest, ARunningApplicationStopsEverythingBeforeTheNetwork) 
     EXPECT_FALSE(fs::exists(folder_));
 }
 
+TEST_F(InstallPipelineTest, AFolderThatIsNotAbsoluteIsRefusedBeforeAnythingHappens) {
+    // Run from a folder of its own, so that anything made relative to the
+    // working directory shows.
+    const test::TempDir working;
+    const fs::path previous = fs::current_path();
+    fs::current_path(working.path());
+    network_.add("Fenwix.exe", "program");
+    for (const std::string folder : {"", "Fenwix", "./Fenwix", "Apps/Fenwix", "../Fenwix"}) {
+        SCOPED_TRACE(folder);
+        lines_.clear();
+        const auto outcome = run_install(InstallRequest{folder, true, true}, reporter_, services_);
+        ASSERT_FALSE(outcome);
+        EXPECT_EQ(outcome.error(), "installation folder `" + folder + "` is not an absolute path");
+        EXPECT_EQ(lines_, std::vector<std::string>{"Preparing installation..."});
+    }
+    fs::current_path(previous);
+    EXPECT_EQ(network_.plan_requests, 0);
+    EXPECT_TRUE(fs::is_empty(working.path()));
+    EXPECT_FALSE(fs::exists(working.path().parent_path() / "Fenwix"));
+    EXPECT_FALSE(fs::exists(home_.registry_file()));
+    EXPECT_FALSE(fs::exists(home_ / "Desktop/Fenwix.lnk"));
+}
+
 TEST_F(InstallPipelineTest, AFailedPlanOrACollidingManifestDownloadsNothing) {
     network_.plan = std::unexpected(std::string("all manifest sources failed (last error: request failed: 404)"));
     EXPECT_EQ(install().error(), "all manifest sources failed (last error: request failed: 404)");

@@ -76,7 +76,7 @@ HttpsServer::HttpsServer(Certificate certificate) {
         throw std::runtime_error("the test server cannot load its certificate");
     }
     const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
-        answer(request.method, request.path, &response);
+        answer(request.method, request.path, request.target, &response);
     };
     server_->Get(".*", handler);
     // Headers and body go out in separate writes; without this, delayed ACKs
@@ -122,17 +122,25 @@ std::size_t HttpsServer::count(std::string_view method_and_path) const {
     return static_cast<std::size_t>(std::ranges::count(requests_, method_and_path));
 }
 
+std::vector<std::string> HttpsServer::request_lines() const {
+    std::lock_guard lock(mutex_);
+    return request_lines_;
+}
+
 void HttpsServer::clear_requests() {
     std::lock_guard lock(mutex_);
     requests_.clear();
+    request_lines_.clear();
 }
 
-void HttpsServer::answer(const std::string& method, const std::string& path, void* response_pointer) {
+void HttpsServer::answer(const std::string& method, const std::string& path, const std::string& target,
+                         void* response_pointer) {
     auto& response = *static_cast<httplib::Response*>(response_pointer);
     Route route;
     {
         std::lock_guard lock(mutex_);
         requests_.push_back(method + " " + path);
+        request_lines_.push_back(method + " " + target);
         const auto found = routes_.find(path);
         if (found == routes_.end()) {
             response.status = 404;

@@ -116,11 +116,14 @@ public:
 
     // "GET /path" or "HEAD /path", in the order the requests arrived.
     std::vector<std::string> requests() const;
+    // The same with the request target exactly as it came over the wire,
+    // before the server decoded any escape.
+    std::vector<std::string> request_lines() const;
     std::size_t count(std::string_view method_and_path) const;
     void clear_requests();
 
 private:
-    void answer(const std::string& method, const std::string& path, void* response);
+    void answer(const std::string& method, const std::string& path, const std::string& target, void* response);
 
     std::unique_ptr<httplib::SSLServer> server_;
     std::thread thread_;
@@ -130,6 +133,7 @@ private:
     bool stopping_ = false;
     std::map<std::string, Route> routes_;
     std::vector<std::string> requests_;
+    std::vector<std::string> request_lines_;
 };
 
 }  // namespace fenwix::test

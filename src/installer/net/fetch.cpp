@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "installer/net/wire_url.h"
 #include "installer/product.h"
 #include "manifest/entry_rules.h"
 #include "platform/files.h"
@@ -43,7 +44,7 @@ public:
 
     CURLcode run(NetClient& client, const std::string& url, bool head_only) {
         handle_ = client.handle();
-        curl_easy_setopt(handle_, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(handle_, CURLOPT_URL, wire_url(url).c_str());
         curl_easy_setopt(handle_, CURLOPT_NOBODY, head_only ? 1L : 0L);
         curl_easy_setopt(handle_, CURLOPT_HEADERFUNCTION, &Exchange::header_line);
         curl_easy_setopt(handle_, CURLOPT_HEADERDATA, this);
