@@ -8,9 +8,16 @@
 # With a display you click through it yourself. Without one it runs in a
 # private X server, is clicked through page by page, and a screenshot of every
 # page is saved.
+#
+#   ./run.sh             the Linux build of the installer
+#   ./run.sh --windows   FenwixSetup.exe, the Windows program, under Wine, as a
+#                        Windows user sees it (tools/windows_demo.sh)
 set -euo pipefail
 cd "$(dirname "$0")"
 source tools/packages.sh
+if [ "${1:-}" = --windows ]; then
+  exec tools/windows_demo.sh
+fi
 fenwix_ensure_packages "${FENWIX_BUILD_PACKAGES[@]}" "${FENWIX_TEST_PACKAGES[@]}"
 fenwix_runtime_dir
 

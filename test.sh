@@ -4,9 +4,12 @@
 #   ./test.sh             the normal build in build/
 #   ./test.sh --sanitize  the same under AddressSanitizer and UBSan, in build-asan/
 # The normal run then runs the Windows check (tools/windows_check.sh): the
-# Windows layer built with MinGW-w64 in build-mingw/ and tested under Wine. The
-# sanitizer run skips it: the cross build is not instrumented, so it would only
-# repeat the normal run's check.
+# Windows layer built with MinGW-w64 in build-mingw/ and tested under Wine; and
+# the Windows program: FenwixSetup.exe built in build-windows/
+# (tools/windows_program.sh, which first builds Qt and libcurl for Windows when
+# its cache has none: about 50 minutes, once), installed end to end under Wine
+# and Xvfb, and the signed release artefact. The sanitizer run skips both: the
+# cross builds are not instrumented, so they would only repeat the normal run.
 set -euo pipefail
 cd "$(dirname "$0")"
 source tools/packages.sh
@@ -35,4 +38,15 @@ xvfb-run -a -s '-screen 0 1920x1080x24' \
 
 if [ "$build_dir" = build ]; then
   tools/windows_check.sh "$build_dir"
+
+  echo "== The Windows program"
+  tools/windows_program.sh build-windows
+  windows_passed=0
+  echo "== FenwixSetup.exe end to end under Wine"
+  xvfb-run -a -s '-screen 0 1920x1080x24' tests/windows/windows_e2e.sh build-windows
+  windows_passed=$((windows_passed + 1))
+  echo "== The signed release artefact"
+  tests/windows/release_signing.sh
+  windows_passed=$((windows_passed + 1))
+  echo "Windows: $windows_passed passed, 0 failed"
 fi

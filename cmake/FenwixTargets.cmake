@@ -29,11 +29,33 @@ function(fenwix_target_defaults target)
 endfunction()
 
 # The installer's application manifest (run as the invoking user, long paths,
-# supported Windows versions), embedded as a resource on Windows builds.
+# DPI awareness, supported Windows versions), embedded as a resource on Windows
+# builds.
+# fenwix_embed_manifest(TARGET [MANIFEST]): the installer's own unless another is named.
 function(fenwix_embed_manifest target)
   if(WIN32)
     set(FENWIX_MANIFEST "${PROJECT_SOURCE_DIR}/src/app/FenwixSetup.manifest")
+    if(ARGC GREATER 1)
+      set(FENWIX_MANIFEST "${ARGV1}")
+    endif()
     configure_file(${PROJECT_SOURCE_DIR}/cmake/manifest.rc.in ${CMAKE_CURRENT_BINARY_DIR}/${target}_manifest.rc @ONLY)
     target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}_manifest.rc)
+    # The resource compiler reports no dependencies: without this a changed
+    # manifest would not be embedded again.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_manifest.rc PROPERTIES
+                                OBJECT_DEPENDS ${FENWIX_MANIFEST})
+  endif()
+endfunction()
+
+# fenwix_embed_version(TARGET DESCRIPTION): the logo as the program's icon and
+# a version resource ("Fenwix Setup", the project's version) on Windows builds.
+function(fenwix_embed_version target description)
+  if(WIN32)
+    set(FENWIX_ICON "${PROJECT_SOURCE_DIR}/src/ui/images/logo.ico")
+    set(FENWIX_DESCRIPTION "${description}")
+    set(FENWIX_TARGET "${target}")
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/version.rc.in ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc @ONLY)
+    target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc PROPERTIES OBJECT_DEPENDS ${FENWIX_ICON})
   endif()
 endfunction()

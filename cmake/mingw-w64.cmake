@@ -1,7 +1,10 @@
-# Cross build for 64-bit Windows with Debian's MinGW-w64 (posix threads), for
-# running the Windows layer and its tests under Wine:
+# Cross build for 64-bit Windows with Debian's MinGW-w64 (posix threads): the
+# Windows check (the Windows layer and its tests under Wine),
 #   cmake -S . -B build-mingw -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
 #         -DGTest_DIR=<gtest prefix>/lib/cmake/GTest -DFENWIX_BUILD_UI=OFF
+# and the Windows program, which also finds Qt and libcurl in the prefixes that
+# tools/windows_deps.sh built (tools/windows_program.sh passes them):
+#   ... -DFENWIX_WINDOWS_DEPS_PREFIXES="<qt prefix>;<curl prefix>"
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -9,7 +12,8 @@ set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32 ${FENWIX_WINDOWS_DEPS_PREFIXES})
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES FENWIX_WINDOWS_DEPS_PREFIXES)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

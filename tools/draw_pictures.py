@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Draws the wizard's pictures: the logo and the four title-bar icons.
+"""Draws the wizard's pictures: the logo and the four title-bar icons, and the
+logo once more as the Windows program's icon (logo.ico, 16 to 256 pixels).
 
-Each is a 64 by 64 RGBA PNG on a transparent background. The shapes are
+Each picture is a 64 by 64 RGBA PNG on a transparent background. The shapes are
 sampled 4 by 4 times per pixel, so the edges stay smooth when the window
 scales them down to 22 or 56 pixels. Only the standard library is used, so a
 bare Debian machine can redraw them.
@@ -55,20 +56,23 @@ def in_triangle(x, y, a, b, c):
     return (s1 >= 0 and s2 >= 0 and s3 >= 0) or (s1 <= 0 and s2 <= 0 and s3 <= 0)
 
 
-def render(inside, colour_at):
-    """Rows of RGBA bytes: coverage from the sub-samples, colour at the pixel centre."""
+def render(inside, colour_at, size=SIZE):
+    """Rows of RGBA bytes: coverage from the sub-samples, colour at the pixel centre.
+
+    The shapes are drawn in a 64 by 64 space; other sizes scale that space."""
     rows = []
     step = 1.0 / SUBSAMPLES
-    for py in range(SIZE):
+    unit = SIZE / size
+    for py in range(size):
         row = bytearray()
-        for px in range(SIZE):
+        for px in range(size):
             hits = 0
             for sy in range(SUBSAMPLES):
                 for sx in range(SUBSAMPLES):
-                    if inside(px + (sx + 0.5) * step, py + (sy + 0.5) * step):
+                    if inside((px + (sx + 0.5) * step) * unit, (py + (sy + 0.5) * step) * unit):
                         hits += 1
             alpha = round(255 * hits / (SUBSAMPLES * SUBSAMPLES))
-            r, g, b = colour_at(px + 0.5, py + 0.5) if alpha else (0, 0, 0)
+            r, g, b = colour_at((px + 0.5) * unit, (py + 0.5) * unit) if alpha else (0, 0, 0)
             row += bytes((r, g, b, alpha))
         rows.append(bytes(row))
     return rows
@@ -79,7 +83,8 @@ def png(rows):
         body = kind + data
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
-    header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)  # 8-bit RGBA
+    size = len(rows)
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)  # 8-bit RGBA
     raw = b"".join(b"\x00" + row for row in rows)
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
 
@@ -88,7 +93,7 @@ def flat(colour):
     return lambda x, y: colour
 
 
-def logo():
+def logo(size=SIZE):
     # An upward triangle outline; the inner edge is the outer triangle shrunk
     # about its incentre, which keeps the band the same width on all sides.
     a, b, c = (32.0, 6.0), (59.0, 56.0), (5.0, 56.0)
@@ -112,7 +117,24 @@ def logo():
         grey = max(0, min(255, round(255 * level)))
         return (grey, grey, min(255, grey + 6))
 
-    return render(inside, metal)
+    return render(inside, metal, size)
+
+
+# The sizes Windows asks an application icon for: the title bar and small
+# lists, Explorer's views, and the large tiles.
+ICON_SIZES = (16, 24, 32, 48, 64, 256)
+
+
+def icon():
+    """The logo as a Windows .ico file, every size stored as a PNG."""
+    images = [png(logo(size)) for size in ICON_SIZES]
+    data = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    for size, image in zip(ICON_SIZES, images):
+        # A width or height of 256 is written as 0.
+        data += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(image), offset)
+        offset += len(image)
+    return data + b"".join(images)
 
 
 def minimize():
@@ -141,11 +163,12 @@ def close():
 
 
 PICTURES = {
-    "logo.png": logo,
-    "minimize.png": minimize,
-    "maximize.png": lambda: corner_brackets(outwards=True),
-    "restore.png": lambda: corner_brackets(outwards=False),
-    "close.png": close,
+    "logo.png": lambda: png(logo()),
+    "minimize.png": lambda: png(minimize()),
+    "maximize.png": lambda: png(corner_brackets(outwards=True)),
+    "restore.png": lambda: png(corner_brackets(outwards=False)),
+    "close.png": lambda: png(close()),
+    "logo.ico": icon,
 }
 
 
@@ -155,7 +178,7 @@ def main(argv):
     folder = Path(args[0]) if args else Path(__file__).resolve().parent.parent / "src" / "ui" / "images"
     stale = []
     for name, draw in PICTURES.items():
-        data = png(draw())
+        data = draw()
         path = folder / name
         if check:
             if not path.is_file() or path.read_bytes() != data:

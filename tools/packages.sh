@@ -15,9 +15,13 @@ FENWIX_TEST_PACKAGES=(
   xvfb xauth xdotool imagemagick tinyproxy nginx liblnk-utils curl python3
 )
 
-# The Windows check: the cross compiler, GoogleTest's sources for it, and Wine.
+# The Windows check and the Windows program: the cross compiler, GoogleTest's
+# sources for it, Wine; for building Qt for Windows from Debian's source
+# packages, dpkg-dev and Debian's own Qt tools, which serve as Qt's host tools;
+# osslsigncode for signing the release.
 FENWIX_WINDOWS_PACKAGES=(
-  g++-mingw-w64-x86-64-posix googletest wine wine64
+  g++-mingw-w64-x86-64-posix googletest wine wine64 dpkg-dev xz-utils
+  qt6-base-dev-tools qt6-declarative-dev-tools qt6-shader-baker qt6-shadertools-dev osslsigncode
 )
 
 fenwix_ensure_packages() {

@@ -49,5 +49,8 @@ FENWIX_REAL_MESSAGE_BOX=1 xvfb-run -a cmake/wine-run.sh "$cross/bin/system_win32
 wineserver -k >/dev/null 2>&1 || true
 cmake/wine-run.sh cmd /c exit >/dev/null 2>&1
 
-ctest --test-dir "$cross" --output-on-failure -j2 --timeout 120
+# A test that fails is run once more: now and then Wine ends a freshly started
+# program before it prints anything (seen once in a few hundred runs, with no
+# output at all). A real fault fails both times.
+ctest --test-dir "$cross" --output-on-failure -j2 --timeout 120 --repeat until-pass:2
 

@@ -2,21 +2,23 @@
 
 #include <QQuickWindow>
 
+#include <chrono>
 #include <cstdio>
-#include <ctime>
-#include <unistd.h>
+#include <cstdlib>
 
-// Prints the monotonic clock in nanoseconds once the window's first frame is
-// on screen, then ends the process at once: nothing after that frame counts.
+// Prints the wall clock in nanoseconds since the epoch once the window's first
+// frame is on screen, then ends the process at once: nothing after that frame
+// counts. The wall clock, because a Windows probe runs under Wine, whose
+// monotonic clock does not count from the host's origin; the real time is the
+// same on both sides.
 inline void report_first_frame(QQuickWindow* window) {
     QObject::connect(
         window, &QQuickWindow::frameSwapped, window,
         [] {
-            timespec now{};
-            clock_gettime(CLOCK_MONOTONIC, &now);
-            std::printf("%lld\n", static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec);
+            const auto now = std::chrono::system_clock::now().time_since_epoch();
+            std::printf("%lld\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
             std::fflush(stdout);
-            _exit(0);
+            std::_Exit(0);
         },
         Qt::DirectConnection);
 }

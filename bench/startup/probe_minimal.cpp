@@ -3,18 +3,19 @@
 // With the argument "raster" it uses the raster renderer, as the wizard does;
 // without, Qt's default, which is what any Qt Quick program gets.
 
-#include <QApplication>
 #include <QQmlApplicationEngine>
 
 #include <string_view>
 
 #include "first_frame.h"
+#include "ui/toolkit_dialogs.h"
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string_view(argv[1]) == "raster") {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     }
-    QApplication app(argc, argv);
+    // QApplication on the host, QGuiApplication on Windows: what the installer makes.
+    const auto app = fenwix::ui::detail::make_application(argc, argv);
     QQmlApplicationEngine engine;
     engine.loadData(R"(import QtQuick
 Window { width: 850; height: 580; color: "#121216" })");
@@ -24,5 +25,5 @@ Window { width: 850; height: 580; color: "#121216" })");
     }
     report_first_frame(window);
     window->show();
-    return QApplication::exec();
+    return QGuiApplication::exec();
 }

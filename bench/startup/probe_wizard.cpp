@@ -1,8 +1,6 @@
 // The installer's window brought up the way the program does it: the toolkit
 // makes the application and loads the wizard, which is sized and shown.
 
-#include <QApplication>
-
 #include "first_frame.h"
 #include "ui/qt_installer_window.h"
 #include "ui/qt_toolkit.h"

@@ -24,9 +24,10 @@ extern char** environ;
 
 namespace {
 
-long long monotonic_ns() {
+// The clock the probes report their first frame with (first_frame.h).
+long long wall_clock_ns() {
     timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(CLOCK_REALTIME, &now);
     return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
 }
 
@@ -53,7 +54,7 @@ Sample time_to_first_frame(const std::string& program, const char* argument = nu
     posix_spawn_file_actions_addclose(&actions, out[0]);
     char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(argument), nullptr};
     pid_t pid = 0;
-    const long long started = monotonic_ns();
+    const long long started = wall_clock_ns();
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);

@@ -1,27 +1,24 @@
 #include "ui/qt_toolkit.h"
 
-#include <QFileDialog>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QQuickWindow>
 #include <QScreen>
-#include <QThread>
 
 #include <atomic>
 
 #include "installer/crash_handler.h"
 #include "installer/startup.h"
 #include "platform/log.h"
-#include "platform/message_box.h"
 #include "ui/qt_installer_window.h"
+#include "ui/screen_geometry.h"
+#include "ui/toolkit_dialogs.h"
 
 namespace fenwix::ui {
-namespace {
 
-std::atomic<bool> event_loop_running{false};
-// Set once the application object is fully built: while Qt is still starting
-// (or failing to start) it cannot show a dialog.
-std::atomic<bool> application_ready{false};
+std::atomic<bool> detail::event_loop_running{false};
+std::atomic<bool> detail::application_ready{false};
+
+namespace {
 
 // Qt reads its own options from the command line; the installer reads none,
 // so Qt gets a program name and nothing else.
@@ -56,18 +53,6 @@ void on_qt_message(QtMsgType type, const QMessageLogContext& context, const QStr
     log::write(level, category, message);
 }
 
-bool has_real_display() {
-    const QString platform = QGuiApplication::platformName();
-    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
-}
-
-void run_message_box(std::string_view caption, std::string_view text) {
-    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
-                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    box.exec();
-}
-
 QString qml_errors_text(const QList<QQmlError>& errors) {
     QStringList lines;
     for (const QQmlError& error : errors) {
@@ -80,24 +65,9 @@ QString qml_errors_text(const QList<QQmlError>& errors) {
 
 void route_qt_messages_to_log() { qInstallMessageHandler(&on_qt_message); }
 
-void show_qt_error_dialog(std::string_view caption, std::string_view text) {
-    auto* app = application_ready ? qobject_cast<QApplication*>(QCoreApplication::instance()) : nullptr;
-    if (app == nullptr || !has_real_display()) {
-        platform::show_error_message_box(caption, text);
-    } else if (QThread::currentThread() == app->thread()) {
-        run_message_box(caption, text);
-    } else if (event_loop_running.load()) {
-        // A worker hands the box to the UI thread and waits for OK.
-        QMetaObject::invokeMethod(app, [caption, text] { run_message_box(caption, text); },
-                                  Qt::BlockingQueuedConnection);
-    } else {
-        platform::show_error_message_box(caption, text);
-    }
-}
-
 QtToolkit::QtToolkit() {
     route_qt_messages_to_log();
-    set_error_dialog(&show_qt_error_dialog);
+    detail::install_error_dialog();
 }
 
 QtToolkit::~QtToolkit() {
@@ -107,14 +77,14 @@ QtToolkit::~QtToolkit() {
     }
     engine_.reset();
     set_error_dialog(nullptr);
-    application_ready = false;
+    detail::application_ready = false;
     app_.reset();
 }
 
 std::expected<std::shared_ptr<InstallerWindow>, std::string> QtToolkit::create_window() {
     if (!app_) {
-        app_ = std::make_unique<QApplication>(qt_argc, qt_argv);
-        application_ready = true;
+        app_ = detail::make_application(qt_argc, qt_argv);
+        detail::application_ready = true;
         std::lock_guard lock(post_target_->mutex);
         post_target_->receiver = app_.get();
     }
@@ -156,9 +126,9 @@ std::expected<void, std::string> QtToolkit::run_event_loop() {
     if (!app_) {
         return std::unexpected(std::string("the event loop has no application to run"));
     }
-    event_loop_running = true;
-    QApplication::exec();
-    event_loop_running = false;
+    detail::event_loop_running = true;
+    QGuiApplication::exec();
+    detail::event_loop_running = false;
     return {};
 }
 
@@ -182,36 +152,16 @@ DisplayList QtToolkit::display_list() {
         const QScreen* primary = QGuiApplication::primaryScreen();
         for (const QScreen* screen : QGuiApplication::screens()) {
             const QRect area = screen->geometry();
-            const double scale = screen->devicePixelRatio();
-            displays.push_back(Display{static_cast<std::int32_t>(std::lround(area.x() * scale)),
-                                       static_cast<std::int32_t>(std::lround(area.y() * scale)),
-                                       static_cast<std::uint32_t>(std::lround(area.width() * scale)),
-                                       static_cast<std::uint32_t>(std::lround(area.height() * scale)),
-                                       screen == primary});
+            displays.push_back(physical_display(ScreenGeometry{area.x(), area.y(), area.width(), area.height(),
+                                                               screen->devicePixelRatio()},
+                                                screen == primary));
         }
         return displays;
     };
 }
 
 void QtToolkit::choose_folder(std::string title, std::function<void(std::optional<std::string>)> done) {
-    // open() instead of exec(): the event loop keeps running, and every click
-    // gets its own dialog that deletes itself once answered.
-    auto* dialog = new QFileDialog(nullptr, QString::fromStdString(title));
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly, true);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto answer = std::make_shared<std::function<void(std::optional<std::string>)>>(std::move(done));
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [answer](const QString& folder) {
-        if (*answer) {
-            std::exchange(*answer, nullptr)(QDir::toNativeSeparators(folder).toStdString());
-        }
-    });
-    QObject::connect(dialog, &QDialog::rejected, dialog, [answer] {
-        if (*answer) {
-            std::exchange(*answer, nullptr)(std::nullopt);
-        }
-    });
-    dialog->open();
+    detail::open_folder_picker(std::move(title), poster(), std::move(done));
 }
 
 }  // namespace fenwix::ui

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 
 #include <memory>
@@ -33,7 +33,7 @@ private:
     };
 
     std::shared_ptr<PostTarget> post_target_ = std::make_shared<PostTarget>();
-    std::unique_ptr<QApplication> app_;
+    std::unique_ptr<QGuiApplication> app_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
 };
 
@@ -41,8 +41,9 @@ private:
 // plugin) is the fatal start-up error.
 void route_qt_messages_to_log();
 
-// The error box while Qt has a real display; the system's (or standard
-// error) otherwise. Callable from any thread.
+// The host's error box while Qt has a real display; the system's (or standard
+// error) otherwise. Callable from any thread. Windows builds show the system's
+// message box instead and have no such function.
 void show_qt_error_dialog(std::string_view caption, std::string_view text);
 
 }  // namespace fenwix::ui

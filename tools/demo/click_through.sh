@@ -3,17 +3,18 @@
 # fixes, saving a screenshot of every page. It waits for the installation by
 # watching the folder and the log, never by a fixed pause alone.
 # Usage: click_through.sh PROGRAM INSTALL_FOLDER SCREENSHOT_FOLDER
+# FENWIX_RUNNER, when set, runs the program (wine for the Windows program).
 # Exits with the installer's exit code.
 set -euo pipefail
 program=$1
 install_folder=$2
 shots=$3
-log="$program.log"  # the host's program has no extension: FenwixSetup -> FenwixSetup.log
+log="${program%.exe}.log"  # FenwixSetup -> FenwixSetup.log, FenwixSetup.exe too
 
-"$program" &
+${FENWIX_RUNNER:-} "$program" &
 pid=$!
 wid=
-for _ in $(seq 150); do
+for _ in $(seq 300); do
   wid=$(xdotool search --onlyvisible --name '^Fenwix Installer$' 2>/dev/null | head -n1) && [ -n "$wid" ] && break
   sleep 0.1
 done

@@ -19,3 +19,5 @@ head -c 262144 /dev/urandom > "$dir/updater/FenwixUpdater.exe"
 printf 'Fenwix sample release\n' > "$dir/resources/readme.txt"
 printf 'Willkommen bei Fenwix\n' > "$dir/resources/locales/de.txt"
 printf 'Bienvenue dans Fenwix\n' > "$dir/resources/locales/fr.txt"
+# Release makers name files with spaces and letters beyond ASCII.
+printf 'Read me first\n' > "$dir/resources/Readme FIRST – Grüße.txt"

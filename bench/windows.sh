@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The Windows program's size and start-up, under Wine in a private X server:
+#  - FenwixSetup.exe stripped, as shipped, and what makes it up;
+#  - start to first frame of the wizard against a bare Qt Quick window built
+#    the same way (same static Qt, same compiler, same application class), in
+#    turns, each with Qt's default renderer and with the raster one the wizard
+#    uses. The probes print the wall clock at their first frame; Wine's own
+#    start is in every figure, so the ratio is the one a Windows user sees at
+#    best, and with Wine's start removed the wizard's share is larger.
+# Not a test: it prints figures only.
+#   bench/windows.sh [BUILD_DIR] [ROUNDS]      (default build-windows, 11 rounds)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s '-screen 0 1920x1080x24' "$PWD/bench/windows.sh" "$@"
+fi
+build=${1:-build-windows}
+rounds=${2:-11}
+for probe in FenwixSetup.exe startup_probe_wizard.exe startup_probe_minimal.exe; do
+  [ -f "$build/bin/$probe" ] || { echo "missing $build/bin/$probe: run tools/windows_program.sh first" >&2; exit 1; }
+done
+
+stripped=$(mktemp -d)
+trap 'rm -rf "$stripped"; wineserver -k >/dev/null 2>&1 || true' EXIT
+for program in FenwixSetup startup_probe_wizard startup_probe_minimal; do
+  x86_64-w64-mingw32-strip -o "$stripped/$program.exe" "$build/bin/$program.exe"
+done
+size() { stat -c %s "$1"; }
+mib() { awk -v s="$1" 'BEGIN { printf "%.2f MiB", s / 1048576 }'; }
+echo "FenwixSetup.exe, stripped: $(size "$stripped/FenwixSetup.exe") bytes ($(mib "$(size "$stripped/FenwixSetup.exe")"))"
+echo "bare Qt Quick window, stripped: $(size "$stripped/startup_probe_minimal.exe") bytes ($(mib "$(size "$stripped/startup_probe_minimal.exe")"))"
+echo "  (compressed with xz -9: $(mib "$(xz -9 -c "$stripped/FenwixSetup.exe" | wc -c)"))"
+
+source tools/wine_prefix.sh
+prefix_home=$(mktemp -d)
+fenwix_new_wine_prefix "$prefix_home"
+# One warm server for every run, as a desktop session would have.
+wine cmd /c exit >/dev/null 2>&1
+
+first_frame_ms() {  # program [argument]: start to first frame in ms
+  local started ended
+  started=$(date +%s%N)
+  ended=$(wine "$stripped/$1.exe" ${2:+"$2"} 2>/dev/null | tr -d '\r' | head -n1)
+  [ -n "$ended" ] || { echo "no frame from $1" >&2; return 1; }
+  awk -v a="$started" -v b="$ended" 'BEGIN { printf "%.1f\n", (b - a) / 1e6 }'
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+declare -a wizard minimal raster
+for round in $(seq -2 "$rounds"); do
+  # Rotate the order so that no probe always goes first.
+  case $(( (round + 2) % 3 )) in
+    0) w=$(first_frame_ms startup_probe_wizard); m=$(first_frame_ms startup_probe_minimal); r=$(first_frame_ms startup_probe_minimal raster) ;;
+    1) m=$(first_frame_ms startup_probe_minimal); r=$(first_frame_ms startup_probe_minimal raster); w=$(first_frame_ms startup_probe_wizard) ;;
+    2) r=$(first_frame_ms startup_probe_minimal raster); w=$(first_frame_ms startup_probe_wizard); m=$(first_frame_ms startup_probe_minimal) ;;
+  esac
+  if [ "$round" -ge 1 ]; then wizard+=("$w"); minimal+=("$m"); raster+=("$r"); fi
+done
+mw=$(printf '%s\n' "${wizard[@]}" | median)
+mm=$(printf '%s\n' "${minimal[@]}" | median)
+mr=$(printf '%s\n' "${raster[@]}" | median)
+echo "start to first frame under Wine, median of $rounds rounds:"
+echo "  bare Qt Quick window:          $mm ms"
+echo "  bare window, raster renderer:  $mr ms"
+echo "  Fenwix wizard window:          $mw ms"
+awk -v w="$mw" -v m="$mm" -v r="$mr" 'BEGIN {
+  printf "  ratio wizard / bare window:    %.2f\n", w / m
+  printf "  ratio wizard / bare raster:    %.2f   (both raster: what the wizard itself costs)\n", w / r }'

@@ -1,0 +1,179 @@
+// What the Windows end-to-end check reads back through Windows' own APIs, as
+// UTF-8 lines on standard output:
+//   windows_inspect registry       every value of the uninstall entry and of
+//                                  the URL protocol's keys: KEY|NAME|TYPE|VALUE
+//   windows_inspect link FILE      the link as the shell's link object loads
+//                                  it: target|working folder
+//   windows_inspect folder NAME    a known folder's path (Desktop, LocalAppData,
+//                                  RoamingAppData)
+//   windows_inspect version FILE   the version resource: description|version|
+//                                  file version numbers|icons in the file
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <shellapi.h>
+#include <shobjidl.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string utf8(std::wstring_view wide) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                         nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size, nullptr, nullptr);
+    return text;
+}
+
+void print(const std::string& line) { std::fwrite(line.data(), 1, line.size(), stdout); std::fputc('\n', stdout); }
+
+// Every value of one key, in the order the registry enumerates them.
+bool dump_key(const std::wstring& key_name) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, key_name.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        print(utf8(key_name) + "|missing");
+        return false;
+    }
+    for (DWORD index = 0;; ++index) {
+        wchar_t name[16384];
+        DWORD name_size = 16384;
+        DWORD type = 0;
+        std::vector<BYTE> data(65536);
+        DWORD data_size = static_cast<DWORD>(data.size());
+        const LSTATUS status = RegEnumValueW(key, index, name, &name_size, nullptr, &type, data.data(), &data_size);
+        if (status != ERROR_SUCCESS) {
+            break;
+        }
+        std::string value;
+        std::string type_name;
+        if (type == REG_SZ) {
+            type_name = "REG_SZ";
+            std::wstring text(reinterpret_cast<const wchar_t*>(data.data()), data_size / sizeof(wchar_t));
+            // The stored size counts the terminating zero, as RegSetValueExW is told to.
+            if (!text.empty() && text.back() == L'\0') {
+                text.pop_back();
+            } else {
+                type_name = "REG_SZ(unterminated)";
+            }
+            value = utf8(text);
+        } else if (type == REG_DWORD && data_size == 4) {
+            type_name = "REG_DWORD";
+            DWORD number = 0;
+            memcpy(&number, data.data(), 4);
+            value = std::to_string(number);
+        } else {
+            type_name = "type" + std::to_string(type);
+        }
+        print(utf8(key_name) + "|" + (name_size == 0 ? std::string("@") : utf8(std::wstring(name, name_size))) + "|" +
+              type_name + "|" + value);
+    }
+    RegCloseKey(key);
+    return true;
+}
+
+int registry() {
+    bool all = true;
+    for (const wchar_t* key : {L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Fenwix",
+                               L"Software\\Classes\\fenwix-launcher", L"Software\\Classes\\fenwix-launcher\\DefaultIcon",
+                               L"Software\\Classes\\fenwix-launcher\\shell\\open\\command"}) {
+        all = dump_key(key) && all;
+    }
+    return all ? 0 : 1;
+}
+
+int link(const wchar_t* file) {
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
+        return 2;
+    }
+    IShellLinkW* shell_link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void**>(&shell_link)))) {
+        return 2;
+    }
+    int code = 1;
+    IPersistFile* persist = nullptr;
+    if (SUCCEEDED(shell_link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist)))) {
+        if (SUCCEEDED(persist->Load(file, STGM_READ))) {
+            wchar_t target[MAX_PATH] = {};
+            wchar_t folder[MAX_PATH] = {};
+            shell_link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH);
+            shell_link->GetWorkingDirectory(folder, MAX_PATH);
+            print(utf8(target) + "|" + utf8(folder));
+            code = 0;
+        }
+        persist->Release();
+    }
+    shell_link->Release();
+    CoUninitialize();
+    return code;
+}
+
+int folder(std::wstring_view name) {
+    const KNOWNFOLDERID* id = name == L"Desktop"          ? &FOLDERID_Desktop
+                              : name == L"LocalAppData"   ? &FOLDERID_LocalAppData
+                              : name == L"RoamingAppData" ? &FOLDERID_RoamingAppData
+                                                          : nullptr;
+    PWSTR path = nullptr;
+    if (id == nullptr || FAILED(SHGetKnownFolderPath(*id, 0, nullptr, &path))) {
+        return 1;
+    }
+    print(utf8(path));
+    CoTaskMemFree(path);
+    return 0;
+}
+
+int version(const wchar_t* file) {
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(file, &ignored);
+    if (size == 0) {
+        return 1;
+    }
+    std::vector<BYTE> data(size);
+    if (!GetFileVersionInfoW(file, 0, size, data.data())) {
+        return 1;
+    }
+    const auto text = [&](const wchar_t* name) {
+        void* value = nullptr;
+        UINT length = 0;
+        const std::wstring query = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+        if (!VerQueryValueW(data.data(), query.c_str(), &value, &length) || length == 0) {
+            return std::string("?");
+        }
+        return utf8(std::wstring_view(static_cast<const wchar_t*>(value), length - 1));
+    };
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT fixed_size = 0;
+    if (!VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &fixed_size) || fixed == nullptr) {
+        return 1;
+    }
+    const std::string numbers = std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
+                                std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+                                std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." +
+                                std::to_string(LOWORD(fixed->dwFileVersionLS));
+    const UINT icons = ExtractIconExW(file, -1, nullptr, nullptr, 0);
+    print(text(L"ProductName") + "|" + text(L"ProductVersion") + "|" + numbers + "|" + std::to_string(icons));
+    return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    const std::wstring_view command = argc > 1 ? argv[1] : L"";
+    if (command == L"registry" && argc == 2) {
+        return registry();
+    }
+    if (command == L"link" && argc == 3) {
+        return link(argv[2]);
+    }
+    if (command == L"folder" && argc == 3) {
+        return folder(argv[2]);
+    }
+    if (command == L"version" && argc == 3) {
+        return version(argv[2]);
+    }
+    std::fputs("usage: windows_inspect registry | link FILE | folder NAME | version FILE\n", stderr);
+    return 2;
+}

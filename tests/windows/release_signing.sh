@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The release command end to end: builds dist/FenwixSetup.exe (here into a
+# temporary folder), signs it with a throw-away code-signing certificate and
+# checks the signature with osslsigncode; a changed byte must break it.
+# Usage: release_signing.sh
+set -u
+repo="$(cd "$(dirname "$0")/../.." && pwd)"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Fenwix test code signing" \
+  -addext "extendedKeyUsage=codeSigning" -keyout "$work/key.pem" -out "$work/cert.pem" 2>/dev/null \
+  || fail "no certificate"
+output=$("$repo/tools/windows_release.sh" --dist "$work/dist" --cert "$work/cert.pem" --key "$work/key.pem") \
+  || fail "the release command failed: $output"
+echo "$output" | tail -n 3
+exe="$work/dist/FenwixSetup.exe"
+[ -f "$exe" ] && [ -f "$work/dist/FenwixSetup-relink.tar.xz" ] || fail "dist/ lacks the program or the relink kit"
+grep -qx "SHA-256: $(sha256sum "$exe" | cut -d' ' -f1)" <<< "$output" || fail "the printed SHA-256 is not the file's"
+grep -q "^dist/FenwixSetup.exe: $(stat -c %s "$exe") bytes" <<< "$output" || fail "the printed size is not the file's"
+grep -q "signed$" <<< "$(sed -n 's/.*), //p' <<< "$output")" || fail "not reported as signed"
+
+# The real download bases are built in, and no CA file: a release trusts the
+# system store. (The compiler stores short constant texts as immediate values,
+# so the settings are read from the source the build generated for them.)
+settings="$repo/build-windows/src/manifest/fenwix_settings.cpp"
+default_primary=$(sed -n 's/^set(FENWIX_PRIMARY_BASE "\([^"]*\)"$/\1/p' "$repo/CMakeLists.txt")
+default_release=$(sed -n 's/^set(FENWIX_RELEASE_BASE "\([^"]*\)"$/\1/p' "$repo/CMakeLists.txt")
+[ "$(grep -o 'R"fenwix([^)]*)fenwix"' "$settings")" = "R\"fenwix($default_primary)fenwix\"
+R\"fenwix($default_release)fenwix\"
+R\"fenwix()fenwix\"" ] || fail "the release was not built with the default bases and no CA file: $(cat "$settings")"
+
+verify=$(osslsigncode verify -in "$exe" -CAfile "$work/cert.pem" 2>&1) || fail "the signature does not verify: $verify"
+grep -q "Signature verification: ok" <<< "$verify" || fail "osslsigncode: $verify"
+echo "  signed by: $(sed -n 's/^[[:space:]]*Subject: //p' <<< "$verify" | head -n1)"
+
+# One byte of the program changed after signing: the check must fail.
+cp "$exe" "$work/changed.exe"
+printf 'X' | dd of="$work/changed.exe" bs=1 seek=4096 conv=notrunc status=none
+osslsigncode verify -in "$work/changed.exe" -CAfile "$work/cert.pem" >/dev/null 2>&1 \
+  && fail "a changed program still verifies"
+tar -tJf "$work/dist/FenwixSetup-relink.tar.xz" | grep -q 'link-command.txt' || fail "relink kit without its command"
+echo "PASS"

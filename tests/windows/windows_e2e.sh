@@ -1,0 +1,261 @@
+#!/usr/bin/env bash
+# The Windows program as a Windows user meets it: FenwixSetup.exe under Wine
+# (a fresh prefix that says Windows 10) in a real X server, installing a sample
+# release from a real HTTPS download host (nginx on localhost with a throw-away
+# CA), driven with xdotool at the positions the layout fixes. What it wrote is
+# read back through Windows' own APIs (registry, the shell's link object).
+# Usage: windows_e2e.sh BUILD_DIR [SCREENSHOT_FOLDER]
+# BUILD_DIR is the Windows program's build (tools/windows_program.sh); DISPLAY
+# must name an X server (./test.sh runs this under xvfb-run).
+set -u
+build=$(cd "$1" && pwd)
+shots=${2:-$build/windows-e2e/screenshots}
+repo="$(cd "$(dirname "$0")/../.." && pwd)"
+tools="$repo/tools/demo"
+source "$repo/tools/wine_prefix.sh"
+
+cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+port=$(cache_value FENWIX_WINDOWS_E2E_PORT)
+ca=$(cache_value FENWIX_WINDOWS_E2E_CA)
+program="$build/bin/e2e/FenwixSetup.exe"
+sample_app="$build/bin/sample/Fenwix.exe"
+inspect="$build/bin/windows_inspect.exe"
+make_release=${FENWIX_MAKE_RELEASE:-$repo/build/bin/fenwix_make_release}
+for needed in "$program" "$sample_app" "$inspect" "$make_release"; do
+  [ -x "$needed" ] || { echo "FAIL: $needed is missing (build the host and the Windows program first)"; exit 1; }
+done
+if [ -z "${DISPLAY:-}" ]; then
+  echo "FAIL: no X display (run under xvfb-run)"
+  exit 1
+fi
+
+work=$(mktemp -d)
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  wineserver -k >/dev/null 2>&1
+  "$tools/serve.sh" stop "$work/server" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  [ -n "${run:-}" ] && [ -e "$run/FenwixSetup.log" ] && cat "$run/FenwixSetup.log"
+  exit 1
+}
+step() { echo "- $*"; }
+
+"$tools/make_ca.sh" "$ca" || fail "no CA"
+rm -rf "$shots"
+mkdir -p "$shots"
+
+# The sample release: the demo's files, with a real Windows Fenwix.exe.
+"$tools/sample_release.sh" "$work/release"
+cp "$sample_app" "$work/release/Fenwix.exe"
+primary="https://localhost:$port/files/app/"
+release="https://localhost:$port/fenwix/fenwix-releases/releases/latest/download/"
+"$make_release" 1.2.3 "$primary" "$release" "$work/release" "$work/server/www" >/dev/null || fail "no release"
+"$tools/serve.sh" start "$work/server" "$port" "$ca" || fail "nginx did not start: $(cat "$work/server/error.log" 2>/dev/null)"
+
+step "a fresh Wine prefix set to Windows 10"
+started=$(date +%s)
+fenwix_new_wine_prefix "$work/wine"
+echo "  ready after $(( $(date +%s) - started )) s"
+win() { wine "$inspect" "$@" 2>/dev/null | tr -d '\r'; }
+local_appdata=$(win folder LocalAppData)
+desktop=$(win folder Desktop)
+roaming=$(win folder RoamingAppData)
+[ -n "$local_appdata" ] && [ -n "$desktop" ] && [ -n "$roaming" ] || fail "no known folders in the prefix"
+folder_win="$local_appdata\\Fenwix"
+folder=$(fenwix_unix_path "$folder_win")
+exe_win="$folder_win\\Fenwix.exe"
+
+step "the program's version resource, icon and application manifest"
+resource=$(win version "$(winepath -w "$program" 2>/dev/null | tr -d '\r')")
+[ "$resource" = "Fenwix Setup|2.0.0|2.0.0.0|1" ] || fail "version resource: '$resource'"
+for setting in 'level="asInvoker"' '<longPathAware' '>PerMonitorV2</dpiAwareness>' '{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}'; do
+  grep -aqF "$setting" "$program" || fail "the application manifest lacks $setting"
+done
+echo "  Fenwix Setup 2.0.0 with its icon; asInvoker, long paths, per-monitor DPI, Windows 10 and 11"
+
+# Wine 8 lacks EnableNonClientDpiScaling. Qt calls it for each window of a
+# per-monitor DPI aware program that Wine does not report as aware in version
+# 2 (Wine reports every window as per-monitor aware, whatever the process
+# asks for) and logs the failure as an error, so under Wine the program keeps
+# its log after every run. On Windows 10 and 11 the program is per-monitor
+# aware in version 2 and Qt makes no such call. A clean run here is one whose
+# log holds that record and no other warning or error.
+wine_only='ERROR default] EnableNonClientDpiScaling() failed for HWND [0-9a-fx]* ([0-9]*) (Call not implemented.)$'
+no_log_after_clean_run() {
+  [ -e "$run/FenwixSetup.log" ] || return 0
+  local other
+  other=$(grep -E ' (ERROR|WARN) ' "$run/FenwixSetup.log" | grep -v -e "$wine_only")
+  [ -z "$other" ] || fail "a clean run left its log with: $other"
+  grep -q -e "$wine_only" "$run/FenwixSetup.log" || fail "a clean run left its log"
+  echo "  the log holds only the record of Wine's missing EnableNonClientDpiScaling"
+}
+
+# Each run: a fresh copy of the program in its own folder (its log goes beside it).
+new_run() {
+  run="$work/run$1"
+  mkdir -p "$run"
+  cp "$program" "$run/FenwixSetup.exe"
+}
+start() {
+  wine "$run/FenwixSetup.exe" & pid=$!
+  wid=
+  for _ in $(seq 600); do
+    wid=$(xdotool search --onlyvisible --name '^Fenwix Installer$' 2>/dev/null | head -n1) && [ -n "$wid" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$wid" ] || fail "no visible window titled 'Fenwix Installer'"
+  sleep 0.5
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+}
+click() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1; sleep 0.5; }
+next() { click $((850 - 24 - 54)) $((580 - 32)); }
+shot() { sleep 0.6; import -window root -crop "850x580+${X}+${Y}" "$shots/$1.png"; mogrify +repage "$shots/$1.png"; }
+expect_exit() {  # waits for the program's end, which must come with exit code 0
+  for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && fail "$1: still running"
+  local code=0
+  wait "$pid" || code=$?
+  pid=
+  [ "$code" = 0 ] || fail "$1: exit code $code"
+}
+wait_for() {  # a file to appear, for up to 120 seconds
+  for _ in $(seq 1200); do [ -e "$1" ] && return 0; sleep 0.1; done
+  return 1
+}
+
+step "the folder picker: the system's own, on a worker of its own; the wizard answers while it is open"
+new_run 0
+start
+next
+click 755 276   # "Browse..."
+picker=
+for _ in $(seq 100); do
+  picker=$(xdotool search --onlyvisible --name '^Select Installation Folder$' 2>/dev/null | head -n1) && [ -n "$picker" ] && break
+  sleep 0.1
+done
+[ -n "$picker" ] || fail "no folder picker titled 'Select Installation Folder'"
+sleep 1
+import -window root -crop "850x580+${X}+${Y}" "$work/with-picker.png"
+click $((850 - 24 - 108 - 12 - 54)) $((580 - 32))   # "Back", while the picker is open
+sleep 0.5
+import -window root -crop "850x580+${X}+${Y}" "$work/after-back.png"
+shot 1b-folder-picker-open
+changed=$(compare -metric AE "$work/with-picker.png" "$work/after-back.png" null: 2>&1 | cut -d' ' -f1)
+[ "${changed%.*}" -gt 1000 ] || fail "the wizard did not answer while the picker was open ($changed pixels changed)"
+next
+# Wine's picker, without a window manager, at the top left: its file name
+# field and its Open button sit at fixed places from its bottom right corner.
+eval "$(xdotool getwindowgeometry --shell "$picker" | sed 's/^/PICKER_/')"
+xdotool mousemove $((PICKER_X + PICKER_WIDTH / 2)) $((PICKER_Y + PICKER_HEIGHT - 44)) click 1
+sleep 0.3
+xdotool type --delay 20 'C:\users\Public'
+xdotool mousemove $((PICKER_X + PICKER_WIDTH - 114)) $((PICKER_Y + PICKER_HEIGHT - 16)) click 1
+for _ in $(seq 50); do grep -q 'Install path picked' "$run/FenwixSetup.log" 2>/dev/null && break; sleep 0.1; done
+grep -qF 'Install path picked: C:\users\Public\Fenwix' "$run/FenwixSetup.log" \
+  || fail "the picked folder did not arrive: $(grep 'picked' "$run/FenwixSetup.log")"
+shot 1c-folder-picked
+click $((850 - 16 - 17)) 25   # close
+expect_exit "after closing"
+echo "  'Select Installation Folder' opened, Back worked meanwhile, C:\\users\\Public\\Fenwix picked"
+
+step "a full install: every file, the local manifest, the registry, the links, the launch, no log"
+new_run 1
+start
+[ "$WIDTH" = 850 ] && [ "$HEIGHT" = 580 ] || fail "window is ${WIDTH}x${HEIGHT}"
+shot 0-welcome
+next; shot 1-location
+next; sleep 1.5; shot 2-preview
+next
+wait_for "$folder/.fenwix_manifest.json" || fail "nothing was installed"
+sleep 1; shot 3-installation
+next; shot 4-finished
+next
+expect_exit "after Finish"
+
+python3 - "$work/server/www/files/app/windows/manifest.json" "$folder" <<'PY' || fail "installed files"
+import hashlib, json, os, sys
+manifest = json.load(open(sys.argv[1], encoding="utf-8"))
+folder = sys.argv[2]
+expected = {}
+for entry in manifest["files"]:
+    path = os.path.join(folder, *entry["path"].replace("\\", "/").split("/"))
+    digest = hashlib.sha256(open(path, "rb").read()).hexdigest()
+    if digest != entry["sha256"]:
+        sys.exit(f"{entry['path']}: digest {digest}, manifest {entry['sha256']}")
+    expected[entry["path"]] = entry["sha256"]
+# The local manifest, byte for byte: members in byte order, two-space indent.
+text = json.dumps({"version": manifest["version"], "files": dict(sorted(expected.items()))},
+                  indent=2, ensure_ascii=False)
+actual = open(os.path.join(folder, ".fenwix_manifest.json"), encoding="utf-8", newline="").read()
+if actual != text:
+    sys.exit(f"local manifest differs:\n{actual}\n--- expected ---\n{text}")
+for root, _, names in os.walk(folder):
+    for name in names:
+        if name.endswith((".tmp", ".bak")):
+            sys.exit(f"left behind: {os.path.join(root, name)}")
+print(f"  {len(expected)} files with their digests, the local manifest byte for byte")
+PY
+
+registry=$(win registry) || fail "registry keys missing:
+$registry"
+uninstall='Software\Microsoft\Windows\CurrentVersion\Uninstall\Fenwix'
+classes='Software\Classes\fenwix-launcher'
+expected_registry="$uninstall|DisplayName|REG_SZ|Fenwix
+$uninstall|DisplayVersion|REG_SZ|1.2.3
+$uninstall|Publisher|REG_SZ|Fenwix
+$uninstall|InstallLocation|REG_SZ|$folder_win
+$uninstall|DisplayIcon|REG_SZ|$exe_win
+$uninstall|UninstallString|REG_SZ|\"$folder_win\\FenwixUninstaller.exe\"
+$uninstall|EstimatedSize|REG_DWORD|$(find "$work/release" -type f -printf '%s\n' | awk '{ s += $1 } END { print int(s / 1024) }')
+$uninstall|NoModify|REG_DWORD|1
+$uninstall|NoRepair|REG_DWORD|1
+$classes|@|REG_SZ|URL:Fenwix Launcher Protocol
+$classes|URL Protocol|REG_SZ|
+$classes\\DefaultIcon|@|REG_SZ|$exe_win,0
+$classes\\shell\\open\\command|@|REG_SZ|\"$exe_win\" \"%1\""
+if [ "$(sort <<< "$registry")" != "$(sort <<< "$expected_registry")" ]; then
+  diff <(sort <<< "$expected_registry") <(sort <<< "$registry")
+  fail "registry values differ (< expected, > read back)"
+fi
+echo "  the nine uninstall values and the protocol keys, read back from the registry"
+
+for link in "$desktop\\Fenwix.lnk" "$roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Fenwix.lnk"; do
+  loaded=$(win link "$link") || fail "the shell could not load $link"
+  [ "$loaded" = "$exe_win|$folder_win" ] || fail "$link: target|folder is '$loaded'"
+done
+echo "  both links load in the shell's link object with the right target and folder"
+
+wait_for "$folder/fenwix-started.txt" || fail "Fenwix.exe was not started"
+grep -qF "Fenwix started as $exe_win in $folder_win" "$folder/fenwix-started.txt" \
+  || fail "Fenwix.exe ran elsewhere: $(cat "$folder/fenwix-started.txt")"
+no_log_after_clean_run
+echo "  Fenwix.exe started in its folder; exit code 0"
+
+step "a wrong digest on the last file: the folder as it was, the log kept, nothing launched"
+last=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["files"][-1]["path"])' \
+  "$work/server/www/files/app/windows/manifest.json")
+asset=${last//\//__}
+"$make_release" 1.2.4 "$primary" "$release" "$work/release" "$work/server/www" >/dev/null || fail "no second release"
+printf 'tampered' > "$work/server/www/files/app/$asset"
+printf 'tampered' > "$work/server/www/fenwix/fenwix-releases/releases/latest/download/$asset"
+rm -f "$folder/fenwix-started.txt"
+before=$(cd "$folder" && find . -type f -exec sha256sum {} + | sort)
+new_run 2
+start
+next; next; sleep 1.5; next
+for _ in $(seq 1200); do grep -q 'hash mismatch' "$run/FenwixSetup.log" 2>/dev/null && break; sleep 0.1; done
+sleep 1; next; next
+expect_exit "after a failed install"
+grep -q "ERROR FenwixInstaller::install\] hash mismatch for $last" "$run/FenwixSetup.log" || fail "no error record"
+after=$(cd "$folder" && find . -type f -exec sha256sum {} + | sort)
+[ "$before" = "$after" ] || fail "the folder changed: $(diff <(echo "$before") <(echo "$after"))"
+[ ! -e "$folder/fenwix-started.txt" ] || fail "a failed install launched the program"
+echo "  the folder is unchanged, the log keeps its Error record, nothing was started"
+
+echo "PASS"

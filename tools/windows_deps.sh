@@ -1,0 +1,304 @@
+#!/usr/bin/env bash
+# Builds what FenwixSetup.exe links against, for 64-bit Windows, with the same
+# MinGW-w64 cross compiler as the rest of the Windows build:
+#   - libcurl 7.88.1 (Debian's curl source package), static, Schannel only;
+#   - Qt 6.4.2 (Debian's qt6-base source package and Qt Declarative 6.4.2),
+#     static, release, only the modules the wizard uses.
+# The results go to a cache outside the repository, one folder per recipe, so a
+# second run (or CI on the same machine) takes seconds:
+#   ${FENWIX_WINDOWS_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/fenwix-windows-deps}
+#
+#   tools/windows_deps.sh            build what is missing, then print the two prefixes
+#   tools/windows_deps.sh --check    exit 0 when both are cached, 1 otherwise (builds nothing)
+#
+# Sources are looked for, in this order, in the folders of FENWIX_SOURCES
+# (colon-separated; each file may also be given as a path in
+# FENWIX_SOURCE_<NAME>), in the cache's sources/ folder and in ../shared/third_party.
+# Every file is checked against the SHA-256 below before it is unpacked. When a
+# Debian source package is missing and this runs as root, it is fetched with
+# `apt-get source --download-only` into the cache (a deb-src entry for the same
+# archive is added when there is none).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+
+cache=${FENWIX_WINDOWS_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/fenwix-windows-deps}
+jobs=${FENWIX_JOBS:-2}
+mode=${1:-build}
+
+# name|file|sha256
+sources=(
+  "curl_orig|curl_7.88.1.orig.tar.gz|cdb38b72e36bc5d33d5b8810f8018ece1baa29a8f215b4495e495ded82bbf3c7"
+  "curl_debian|curl_7.88.1-10+deb12u15.debian.tar.xz|961b78bc48492c5693e4decb352ddd176f343260a8956f48b2887874048ef23b"
+  "curl_dsc|curl_7.88.1-10+deb12u15.dsc|2744f12e3aef161c0361743fa1b318296b122e566e47f381e4a63320fbcc23f4"
+  "qtbase_orig|qt6-base_6.4.2+dfsg.orig.tar.xz|4f14b89a9463a540fd84a6718b8519a2297119b454ef547721015a9e9019ae9e"
+  "qtbase_debian|qt6-base_6.4.2+dfsg-10.debian.tar.xz|d1a2621b1acb1606db7274ccdb96654564cea04af836c5b86da94e150714d16c"
+  "qtbase_dsc|qt6-base_6.4.2+dfsg-10.dsc|1b4b5c8610a553d4211fa81e268b1a3b0a6339ae5444fdb7e60d7616da651970"
+  "qtdeclarative|qtdeclarative-6.4.2-src.tar.xz|b314055ffe4ba97a7c0c3f1a49946b92677cd6162abc662f4f88ca912f3d5408"
+)
+curl_package="curl=7.88.1-10+deb12u15"
+qtbase_package="qt6-base=6.4.2+dfsg-10"
+
+curl_options=(
+  --host=x86_64-w64-mingw32 --disable-shared --enable-static --with-schannel --without-openssl
+  --enable-http --disable-ftp --disable-file --disable-ldap --disable-ldaps --disable-rtsp
+  --disable-dict --disable-telnet --disable-tftp --disable-pop3 --disable-imap --disable-smb
+  --disable-smtp --disable-gopher --disable-mqtt --disable-manual --disable-docs
+  --disable-alt-svc --disable-hsts --disable-ntlm --disable-kerberos-auth --disable-negotiate-auth
+  --without-zlib --without-brotli --without-zstd --without-libidn2 --without-libpsl
+  --without-nghttp2 --without-nghttp3 --without-ngtcp2 --without-libssh2 --without-libssh
+  --without-librtmp --without-gnutls --without-mbedtls --without-wolfssl --without-rustls
+  --without-bearssl --without-winidn --disable-windows-unicode
+)
+
+qtbase_options=(
+  -static -static-runtime -release -qt-host-path /usr -nomake examples -nomake tests
+  -no-opengl -no-feature-vulkan -no-dbus -no-widgets -no-icu -no-openssl -no-pkg-config
+  -no-glib -no-feature-sql -no-feature-printsupport -no-feature-testlib -no-feature-concurrent
+  -no-feature-network -no-feature-xml -no-feature-androiddeployqt -no-feature-tabletevent
+  -no-feature-direct2d -no-zstd -no-feature-jpeg -qt-zlib -qt-libpng -qt-freetype -qt-harfbuzz
+  -qt-pcre -qt-doubleconversion
+)
+
+qtdeclarative_options=(
+  -no-feature-qml-network -no-feature-qml-debug -no-feature-qml-preview -no-feature-qml-profiler
+  -no-feature-qml-xmllistmodel -no-feature-quick-particles -no-feature-quick-designer
+  -no-feature-quickcontrols2-fusion -no-feature-quickcontrols2-imagine
+  -no-feature-quickcontrols2-material -no-feature-quickcontrols2-universal
+  -no-feature-quickcontrols2-windows -no-feature-quickcontrols2-macos -no-feature-quickcontrols2-ios
+)
+
+# Qt 6.4.2 builds the DirectWrite font database only together with Direct2D,
+# while the Windows platform plugin uses it whenever DirectWrite 3 is on: with
+# Direct2D off, every GUI program fails to link. Decouple the two.
+patch_qtbase() {
+  local src=$1
+  sed -i 's/QT_FEATURE_direct2d AND QT_FEATURE_directwrite/QT_FEATURE_directwrite/' "$src/src/gui/CMakeLists.txt"
+  sed -i 's/QT_CONFIG(directwrite) && QT_CONFIG(direct2d)/QT_CONFIG(directwrite)/' \
+    "$src/src/gui/text/windows/qwindowsfontdatabasebase.cpp" "$src/src/gui/text/windows/qwindowsfontdatabase.cpp"
+  if grep -q 'QT_FEATURE_direct2d AND QT_FEATURE_directwrite' "$src/src/gui/CMakeLists.txt" ||
+     grep -q 'QT_CONFIG(directwrite) && QT_CONFIG(direct2d)' "$src"/src/gui/text/windows/qwindowsfontdatabase*.cpp; then
+    echo "windows_deps: the DirectWrite fix no longer applies to this qt6-base source" >&2
+    exit 1
+  fi
+}
+
+# Qt Declarative 6.4.2 has switches for its Controls styles but builds every
+# style anyway, and Quick Dialogs, the native styles and the labs modules with
+# them: about half of its build. The wizard uses the Basic style only, so the
+# others are left out here.
+patch_qtdeclarative() {
+  local src=$1 style
+  for style in fusion imagine material universal; do
+    sed -i "s/^add_subdirectory($style)$/if(QT_FEATURE_quickcontrols2_$style)\n    add_subdirectory($style)\nendif()/" \
+      "$src/src/quickcontrols2/CMakeLists.txt"
+  done
+  sed -i 's/^if(WIN32)$/if(WIN32 AND QT_FEATURE_quickcontrols2_windows)/' "$src/src/quickcontrols2/CMakeLists.txt"
+  sed -i -e 's/^    add_subdirectory(quickdialogs2)$//' -e 's/^    add_subdirectory(quicknativestyle)$//' \
+    -e 's/^add_subdirectory(labs)$//' "$src/src/CMakeLists.txt"
+  if grep -q '^add_subdirectory(fusion)$\|^if(WIN32)$' "$src/src/quickcontrols2/CMakeLists.txt" ||
+     grep -q 'add_subdirectory(quickdialogs2)\|add_subdirectory(labs)' "$src/src/CMakeLists.txt"; then
+    echo "windows_deps: the style switches no longer apply to this qtdeclarative source" >&2
+    exit 1
+  fi
+}
+
+# Qt's installed CMake files load the toolchain Qt was built with, so it lives
+# next to the Qt prefix and stands on its own (no path into a work tree).
+write_qt_toolchain() {
+  cat <<EOF
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
+set(CMAKE_AR x86_64-w64-mingw32-ar CACHE FILEPATH "")
+set(CMAKE_RANLIB x86_64-w64-mingw32-ranlib CACHE FILEPATH "")
+set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32 "$qt_prefix")
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+EOF
+}
+
+digest_of() { sha256sum | cut -c1-16; }
+# A recipe's folder name changes whenever what it builds changes: versions,
+# source digests, options, the compiler, and the patch above.
+curl_key=$( { printf '%s\n' "${sources[@]:0:3}" "${curl_options[@]}"; x86_64-w64-mingw32-gcc-posix --version 2>/dev/null | head -1; } | digest_of)
+qt_key=$( { printf '%s\n' "${sources[@]:3:4}" "${qtbase_options[@]}" "${qtdeclarative_options[@]}";
+            declare -f patch_qtbase patch_qtdeclarative write_qt_toolchain; x86_64-w64-mingw32-g++-posix --version 2>/dev/null | head -1; } | digest_of)
+curl_prefix=$cache/curl-7.88.1-$curl_key
+qt_prefix=$cache/qt-6.4.2-$qt_key
+qt_toolchain=$qt_prefix.toolchain.cmake
+
+print_prefixes() {
+  echo "FENWIX_CURL_PREFIX=$curl_prefix"
+  echo "FENWIX_QT_PREFIX=$qt_prefix"
+}
+
+if [ "$mode" = --check ]; then
+  [ -f "$curl_prefix/.complete" ] && [ -f "$qt_prefix/.complete" ]
+  exit
+fi
+if [ "$mode" = --print ]; then
+  print_prefixes
+  exit 0
+fi
+
+if [ -f "$curl_prefix/.complete" ] && [ -f "$qt_prefix/.complete" ]; then
+  print_prefixes
+  exit 0
+fi
+
+log() { echo "windows_deps: $*" >&2; }
+started=$(date +%s)
+elapsed() { local s=$(( $(date +%s) - started )); printf '%dm%02ds' $((s / 60)) $((s % 60)); }
+
+# --- sources -----------------------------------------------------------------
+mkdir -p "$cache/sources"
+# One build at a time: a second run waits, then finds the work done.
+exec 9> "$cache/.lock"
+if ! flock -n 9; then
+  log "another build of the Windows dependencies is running; waiting for it"
+  flock 9
+fi
+if [ -f "$curl_prefix/.complete" ] && [ -f "$qt_prefix/.complete" ]; then
+  print_prefixes
+  exit 0
+fi
+declare -A source_path=()
+
+find_source() {
+  local name=$1 file=$2 sha=$3 candidate dir var="FENWIX_SOURCE_${1^^}"
+  local -a candidates=()
+  [ -n "${!var:-}" ] && candidates+=("${!var}")
+  IFS=: read -r -a dirs <<< "${FENWIX_SOURCES:-}"
+  for dir in "${dirs[@]}"; do [ -n "$dir" ] && candidates+=("$dir/$file"); done
+  candidates+=("$cache/sources/$file" "$repo/../shared/third_party/$file")
+  for candidate in "${candidates[@]}"; do
+    [ -f "$candidate" ] || continue
+    if [ "$(sha256sum < "$candidate" | cut -d' ' -f1)" != "$sha" ]; then
+      log "$candidate does not have the expected SHA-256 $sha; not used"
+      continue
+    fi
+    source_path[$name]=$candidate
+    return 0
+  done
+  return 1
+}
+
+fetch_debian_source() {
+  local package=$1
+  if [ "$(id -u)" -ne 0 ]; then return 1; fi
+  if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
+    log "adding a deb-src entry for the archive the machine already uses"
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
+      > /etc/apt/sources.list.d/fenwix-deb-src.sources
+    apt-get update -qq
+  fi
+  (cd "$cache/sources" && apt-get source --download-only -qq "$package" >/dev/null)
+}
+
+missing=()
+for entry in "${sources[@]}"; do
+  IFS='|' read -r name file sha <<< "$entry"
+  if ! find_source "$name" "$file" "$sha"; then
+    case $name in
+      curl_*) fetch_debian_source "$curl_package" || true ;;
+      qtbase_*) fetch_debian_source "$qtbase_package" || true ;;
+    esac
+    find_source "$name" "$file" "$sha" || missing+=("$file (SHA-256 $sha)")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  log "missing sources:"
+  printf '  %s\n' "${missing[@]}" >&2
+  log "put them in a folder named by FENWIX_SOURCES, or run as root with a deb-src entry" \
+      "(apt-get source $curl_package $qtbase_package); Qt Declarative comes from ../shared/third_party"
+  exit 1
+fi
+
+log "building the Windows dependencies into $cache; from scratch this takes about" \
+    "50 minutes on 2 cores and 8 GB of disk while it runs"
+work=$cache/work
+mkdir -p "$work"
+# The Debian source packages are unpacked with their patches, as Debian builds them.
+unpack_dsc() {
+  local prefix=$1 dest=$2 dir entry name file
+  dir=$(mktemp -d "$work/dsc.XXXX")
+  for entry in "${sources[@]}"; do
+    IFS='|' read -r name file _ <<< "$entry"
+    [[ $name == "$prefix"* ]] && cp "${source_path[$name]}" "$dir/$file"
+  done
+  dpkg-source --no-check -x "$dir"/*.dsc "$dest" >/dev/null
+  rm -rf "$dir"
+}
+
+# --- libcurl -----------------------------------------------------------------
+if [ ! -f "$curl_prefix/.complete" ]; then
+  log "libcurl 7.88.1: configure and build (about 4 minutes)"
+  rm -rf "$work/curl" "$curl_prefix"
+  unpack_dsc curl_ "$work/curl"
+  (
+    cd "$work/curl"
+    ./configure "${curl_options[@]}" --prefix="$curl_prefix" \
+      CC=x86_64-w64-mingw32-gcc-posix AR=x86_64-w64-mingw32-ar RANLIB=x86_64-w64-mingw32-ranlib \
+      > "$work/curl-configure.log" 2>&1 || { tail -30 "$work/curl-configure.log" >&2; exit 1; }
+    make -C lib -j"$jobs" > "$work/curl-build.log" 2>&1 || { tail -30 "$work/curl-build.log" >&2; exit 1; }
+    make -C lib install > /dev/null
+    make -C include install > /dev/null
+  )
+  touch "$curl_prefix/.complete"
+  log "libcurl done after $(elapsed)"
+fi
+
+# --- Qt ----------------------------------------------------------------------
+# Two stages into one prefix; a finished qtbase is kept when Qt Declarative
+# fails, so that a second run goes on from there.
+if [ ! -f "$qt_prefix/.complete" ]; then
+  if [ ! -x /usr/lib/qt6/bin/qsb ] && [ ! -x /usr/lib/qt6/libexec/qsb ]; then
+    # Without the host qsb, Qt Quick is left out of the build without an error.
+    log "the host Qt tools are missing: install qt6-shader-baker qt6-shadertools-dev qt6-base-dev-tools qt6-declarative-dev-tools"
+    exit 1
+  fi
+  if [ ! -f "$qt_prefix/.qtbase-complete" ]; then
+    rm -rf "$qt_prefix"
+    write_qt_toolchain > "$qt_toolchain"
+    log "qtbase 6.4.2: configure and build (about 25 minutes)"
+    rm -rf "$work/qtbase" "$work/qtbase-build"
+    unpack_dsc qtbase_ "$work/qtbase"
+    patch_qtbase "$work/qtbase"
+    mkdir -p "$work/qtbase-build"
+    (
+      cd "$work/qtbase-build"
+      "$work/qtbase/configure" -prefix "$qt_prefix" "${qtbase_options[@]}" -- -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$qt_toolchain" -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+        > "$work/qtbase-configure.log" 2>&1 || { tail -40 "$work/qtbase-configure.log" >&2; exit 1; }
+      cmake --build . --parallel "$jobs" > "$work/qtbase-build.log" 2>&1 || { grep -m20 -B2 -A10 'FAILED\|error:' "$work/qtbase-build.log" >&2; exit 1; }
+      cmake --install . > /dev/null
+    )
+    touch "$qt_prefix/.qtbase-complete"
+    log "qtbase done after $(elapsed)"
+  fi
+
+  log "qtdeclarative 6.4.2: configure and build (about 25 minutes)"
+  rm -rf "$work/qtdeclarative-6.4.2" "$work/qtdeclarative-build"
+  tar -xJf "${source_path[qtdeclarative]}" -C "$work"
+  patch_qtdeclarative "$work/qtdeclarative-6.4.2"
+  mkdir -p "$work/qtdeclarative-build"
+  (
+    cd "$work/qtdeclarative-build"
+    "$qt_prefix/bin/qt-configure-module" "$work/qtdeclarative-6.4.2" "${qtdeclarative_options[@]}" \
+      > "$work/qtdeclarative-configure.log" 2>&1 || { tail -40 "$work/qtdeclarative-configure.log" >&2; exit 1; }
+    cmake --build . --parallel "$jobs" > "$work/qtdeclarative-build.log" 2>&1 || { grep -m20 -B2 -A10 'FAILED\|error:' "$work/qtdeclarative-build.log" >&2; exit 1; }
+    cmake --install . > /dev/null
+  )
+  touch "$qt_prefix/.complete"
+  log "Qt done after $(elapsed)"
+fi
+
+rm -rf "$work"
+log "all Windows dependencies are in $cache ($(elapsed))"
+print_prefixes

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The release artefact: FenwixSetup.exe built with the real download bases,
+# stripped, into dist/, with its size and SHA-256; signed with osslsigncode
+# when a code-signing certificate is given. Beside it goes the relink kit that
+# the LGPL asks for with a statically linked Qt (README, "Qt's licence").
+#
+#   tools/windows_release.sh [--primary-base URL] [--release-base URL]
+#                            [--cert CERT.pem --key KEY.pem | --pkcs12 FILE.p12]
+#                            [--pass-file FILE] [--timestamp URL] [--dist FOLDER]
+#
+# Without --primary-base / --release-base the bases are the build's defaults
+# (FENWIX_PRIMARY_BASE and FENWIX_RELEASE_BASE in CMakeLists.txt). A release
+# never carries a CA bundle: it trusts Windows' certificate store.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tools/packages.sh
+
+primary= release= cert= key= pkcs12= pass_file= timestamp= dist=$PWD/dist
+while [ $# -gt 0 ]; do
+  case $1 in
+    --primary-base) primary=$2; shift 2 ;;
+    --release-base) release=$2; shift 2 ;;
+    --cert) cert=$2; shift 2 ;;
+    --key) key=$2; shift 2 ;;
+    --pkcs12) pkcs12=$2; shift 2 ;;
+    --pass-file) pass_file=$2; shift 2 ;;
+    --timestamp) timestamp=$2; shift 2 ;;
+    --dist) dist=$2; shift 2 ;;
+    *) echo "unknown option: $1" >&2; exit 2 ;;
+  esac
+done
+if { [ -n "$cert" ] && [ -z "$key" ]; } || { [ -z "$cert" ] && [ -n "$key" ]; }; then
+  echo "--cert and --key go together" >&2
+  exit 2
+fi
+
+build=build-windows
+settings=(-DFENWIX_CA_BUNDLE=)
+[ -n "$primary" ] && settings+=(-DFENWIX_PRIMARY_BASE="$primary")
+[ -n "$release" ] && settings+=(-DFENWIX_RELEASE_BASE="$release")
+if [ -z "$primary" ] || [ -z "$release" ]; then
+  # The defaults, also when an earlier release of this build tree chose others.
+  defaults=$(sed -n 's/^set(FENWIX_\(PRIMARY\|RELEASE\)_BASE "\([^"]*\)"$/\1 \2/p' CMakeLists.txt)
+  [ -z "$primary" ] && settings+=(-DFENWIX_PRIMARY_BASE="$(sed -n 's/^PRIMARY //p' <<< "$defaults")")
+  [ -z "$release" ] && settings+=(-DFENWIX_RELEASE_BASE="$(sed -n 's/^RELEASE //p' <<< "$defaults")")
+fi
+tools/windows_program.sh "$build" -- "${settings[@]}"
+
+mkdir -p "$dist"
+unsigned=$dist/FenwixSetup.unsigned.exe
+x86_64-w64-mingw32-strip -o "$unsigned" "$build/bin/FenwixSetup.exe"
+if [ -n "$cert" ] || [ -n "$pkcs12" ]; then
+  fenwix_ensure_packages osslsigncode
+  sign=(osslsigncode sign -h sha256 -n "Fenwix Setup" -i "https://fenwix.example/")
+  if [ -n "$pkcs12" ]; then sign+=(-pkcs12 "$pkcs12"); else sign+=(-certs "$cert" -key "$key"); fi
+  [ -n "$pass_file" ] && sign+=(-readpass "$pass_file")
+  [ -n "$timestamp" ] && sign+=(-ts "$timestamp")
+  rm -f "$dist/FenwixSetup.exe"
+  "${sign[@]}" -in "$unsigned" -out "$dist/FenwixSetup.exe" >/dev/null
+  rm -f "$unsigned"
+  signed="signed"
+else
+  mv -f "$unsigned" "$dist/FenwixSetup.exe"
+  signed="not signed (no --cert/--key or --pkcs12 given)"
+fi
+
+# The relink kit: the program's own objects and libraries and the link command,
+# so that anyone can link it again against a Qt of their own.
+kit=$dist/FenwixSetup-relink
+rm -rf "$kit" "$kit.tar.xz"
+mkdir -p "$kit"
+link=$(cd "$build" && ninja -t commands FenwixSetup | tail -n1)
+for piece in $link; do
+  case $piece in
+    *.obj|*.a|*.res)
+      if [ -e "$build/$piece" ] && [[ $piece != /* ]]; then
+        mkdir -p "$kit/$(dirname "$piece")"
+        cp "$build/$piece" "$kit/$piece"
+      fi ;;
+  esac
+done
+printf '%s\n' "$link" > "$kit/link-command.txt"
+cat > "$kit/README.txt" <<EOF
+Fenwix Setup $(sed -n 's/^project(FenwixSetup VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt): objects for relinking
+
+FenwixSetup.exe links Qt 6.4.2 statically. Qt's libraries are under the GNU
+LGPL version 3: you may link this program again against a modified Qt.
+
+This folder holds the program's own object files and libraries, as built, at
+the paths the link command names. link-command.txt is the command that made
+FenwixSetup.exe (MinGW-w64 g++, posix threads, from the folder above these
+paths); point its Qt paths at your own static Qt 6.4 build and run it. The
+Qt and libcurl sources used are Debian's qt6-base 6.4.2+dfsg-10 and curl
+7.88.1-10+deb12u15 source packages and Qt Declarative 6.4.2; the project's
+tools/windows_deps.sh builds them.
+EOF
+tar -C "$dist" -cJf "$kit.tar.xz" "$(basename "$kit")"
+rm -rf "$kit"
+
+size=$(stat -c %s "$dist/FenwixSetup.exe")
+echo "dist/FenwixSetup.exe: $size bytes ($(awk -v s="$size" 'BEGIN { printf "%.1f", s / 1048576 }') MiB), $signed"
+echo "SHA-256: $(sha256sum "$dist/FenwixSetup.exe" | cut -d' ' -f1)"
+echo "Relink kit: $kit.tar.xz"
