@@ -41,7 +41,7 @@ repo=$PWD
 
 echo "Building the Windows program (build-windows/) and the release tool (build-demo/) ..."
 tools/windows_program.sh build-windows
-cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFENWIX_BUILD_TESTS=OFF >/dev/null
+cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DFENWIX_BUILD_TESTS=OFF >/dev/null
 cmake --build build-demo -j2 --target fenwix_make_release | grep -v '^\[' || true
 
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" build-windows/CMakeCache.txt; }
