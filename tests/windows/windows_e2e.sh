@@ -17,6 +17,8 @@ source "$repo/tools/wine_prefix.sh"
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 port=$(cache_value FENWIX_WINDOWS_E2E_PORT)
 ca=$(cache_value FENWIX_WINDOWS_E2E_CA)
+# The program holds the public half of this key; every release here is signed.
+key=$(cache_value FENWIX_WINDOWS_E2E_KEY)
 program="$build/bin/e2e/FenwixSetup.exe"
 sample_app="$build/bin/sample/Fenwix.exe"
 inspect="$build/bin/windows_inspect.exe"
@@ -54,7 +56,7 @@ mkdir -p "$shots"
 cp "$sample_app" "$work/release/Fenwix.exe"
 primary="https://localhost:$port/files/app/"
 release="https://localhost:$port/fenwix/fenwix-releases/releases/latest/download/"
-"$make_release" 1.2.3 "$primary" "$release" "$work/release" "$work/server/www" >/dev/null || fail "no release"
+"$make_release" --sign "$key/release-key.pem" 1.2.3 "$primary" "$release" "$work/release" "$work/server/www" >/dev/null || fail "no release"
 "$tools/serve.sh" start "$work/server" "$port" "$ca" || fail "nginx did not start: $(cat "$work/server/error.log" 2>/dev/null)"
 
 step "a fresh Wine prefix set to Windows 10"
@@ -241,7 +243,7 @@ step "a wrong digest on the last file: the folder as it was, the log kept, nothi
 last=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["files"][-1]["path"])' \
   "$work/server/www/files/app/windows/manifest.json")
 asset=${last//\//__}
-"$make_release" 1.2.4 "$primary" "$release" "$work/release" "$work/server/www" >/dev/null || fail "no second release"
+"$make_release" --sign "$key/release-key.pem" 1.2.4 "$primary" "$release" "$work/release" "$work/server/www" >/dev/null || fail "no second release"
 printf 'tampered' > "$work/server/www/files/app/$asset"
 printf 'tampered' > "$work/server/www/fenwix/fenwix-releases/releases/latest/download/$asset"
 rm -f "$folder/fenwix-started.txt"
