@@ -309,9 +309,6 @@ std::vector<std::string> manifest_sources(const Settings& settings) {
 
 std::expected<Manifest, std::string> fetch_manifest(const Settings& settings, const NetOptions& options) {
     std::string last_error = "no manifest sources configured";
-    if (settings.release_keys.empty()) {
-        log::info(MODULE_NET, "Release signatures are not checked: this build holds no release keys");
-    }
     for (const auto& url : manifest_sources(settings)) {
         if (url.empty()) {
             continue;

@@ -242,7 +242,7 @@ TEST_F(SignedReleaseTest, ADownloadStopsAtItsSignedSize) {
 }
 
 // Without keys: no signature is asked for, signed members are ignored like
-// any unknown key, and one Info record says that nothing was checked.
+// any unknown key, and the records are those of every unsigned fetch.
 TEST_F(SignedReleaseTest, ABuildWithoutKeysBehavesAsBefore) {
     settings.release_keys.clear();
     server.route(primary_manifest_path(),
@@ -254,11 +254,11 @@ TEST_F(SignedReleaseTest, ABuildWithoutKeysBehavesAsBefore) {
     EXPECT_EQ(manifest->sequence, std::nullopt);
     EXPECT_EQ(manifest->files[0].size, std::nullopt);
     EXPECT_EQ(server.requests(), (std::vector<std::string>{"GET " + primary_manifest_path()}));
-    const auto records = net_records();
-    ASSERT_EQ(records.size(), 3u);
-    EXPECT_EQ(records[0].level, log::Level::Info);
-    EXPECT_EQ(records[0].message, "Release signatures are not checked: this build holds no release keys");
-    EXPECT_EQ(records[1].message, "Fetching manifest from " + settings.primary_base + "windows/manifest.json");
+    const std::string url = settings.primary_base + "windows/manifest.json";
+    EXPECT_EQ(net_records(), (std::vector<CapturedRecord>{
+                                 {log::Level::Info, "FenwixInstaller::net", "Fetching manifest from " + url},
+                                 {log::Level::Info, "FenwixInstaller::net", "Manifest 2.0 fetched from " + url},
+                             }));
 }
 
 }  // namespace
