@@ -148,8 +148,8 @@ std::expected<std::string, std::string> fetch_text(const Settings& settings, con
     return body;
 }
 
-// With release keys built in: the signature of the exact bytes, checked before
-// anything reads them, then the freshness of what they say.
+// With release keys built in: the signature over the exact bytes of the body,
+// checked before anything reads them.
 std::expected<void, std::string> check_signed_source(const Settings& settings, const std::string& url,
                                                      std::string_view body, const NetOptions& options) {
     const std::string sig_url = signature_url(url);
@@ -163,6 +163,8 @@ std::expected<void, std::string> check_signed_source(const Settings& settings, c
     return {};
 }
 
+// What only a signed manifest is read for: it must be no rollback and not
+// expired, and its sequence and sizes travel on with the manifest.
 std::expected<void, std::string> apply_signed_members(std::string_view body, Manifest& manifest) {
     auto members = read_signed_members(body);
     if (!members) {
