@@ -260,4 +260,25 @@ after=$(cd "$folder" && find . -type f -exec sha256sum {} + | sort)
 [ ! -e "$folder/fenwix-started.txt" ] || fail "a failed install launched the program"
 echo "  the folder is unchanged, the log keeps its Error record, nothing was started"
 
+step "both manifests changed after signing: BCrypt refuses them, nothing is installed"
+"$make_release" --sign "$key/release-key.pem" 1.2.5 "$primary" "$release" "$work/release" "$work/server/www" >/dev/null || fail "no third release"
+sed -i 's/"version": "1.2.5"/"version": "1.2.6"/' "$work/server/www/files/app/windows/manifest.json" \
+  "$work/server/www/fenwix/fenwix-releases/releases/latest/download/windows__manifest.json"
+new_run 3
+start
+next; next; sleep 1.5; next
+for _ in $(seq 600); do grep -q 'all manifest sources failed' "$run/FenwixSetup.log" 2>/dev/null && break; sleep 0.1; done
+sleep 1; next; next
+expect_exit "after a refused release"
+for source in "${primary}windows/manifest.json" "${release}windows__manifest.json"; do
+  grep -qF "WARN  FenwixInstaller::net] Manifest source $source failed: signature check failed: the signature by key" \
+    "$run/FenwixSetup.log" || fail "$source was not refused for its signature"
+done
+grep -q 'ERROR FenwixInstaller::install\] all manifest sources failed (last error: signature check failed: ' "$run/FenwixSetup.log" \
+  || fail "no error record"
+after=$(cd "$folder" && find . -type f -exec sha256sum {} + | sort)
+[ "$before" = "$after" ] || fail "the folder changed: $(diff <(echo "$before") <(echo "$after"))"
+[ ! -e "$folder/fenwix-started.txt" ] || fail "a refused release launched the program"
+echo "  both sources refused for their signature, the folder is unchanged, nothing was started"
+
 echo "PASS"
