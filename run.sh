@@ -2,8 +2,10 @@
 # Builds Fenwix Setup and runs it against a local sample release, so nothing
 # leaves this machine and nothing of yours is touched:
 #  - the program is built a second time (build-demo/) with both download bases
-#    on https://127.0.0.1:$PORT and a throw-away certificate authority;
-#  - a sample release is made with the maker's tool and served by nginx;
+#    on https://127.0.0.1:$PORT, a throw-away certificate authority and a
+#    throw-away release key, so it installs only releases signed with it;
+#  - a sample release is made and signed with the maker's tool and served by
+#    nginx;
 #  - the wizard runs with HOME pointing into .run/home.
 # With a display you click through it yourself. Without one it runs in a
 # private X server, is clicked through page by page, and a screenshot of every
@@ -26,17 +28,21 @@ run_dir="$PWD/.run"
 rm -rf "$run_dir/server" "$run_dir/home" "$run_dir/screenshots" "$run_dir/FenwixSetup" "$run_dir/FenwixSetup.log"
 mkdir -p "$run_dir/home" "$run_dir/screenshots"
 tools/demo/make_ca.sh "$run_dir/ca"
+# A new key for every demo: the installer built now trusts only this one.
+rm -rf "$run_dir/keys"
+tools/demo/make_release_key.sh "$run_dir/keys"
 
 primary="https://127.0.0.1:$port/files/app/"
 release="https://127.0.0.1:$port/fenwix/fenwix-releases/releases/latest/download/"
 echo "Building the demo installer (build-demo/) for $primary ..."
 cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DFENWIX_BUILD_TESTS=OFF \
   -DFENWIX_PRIMARY_BASE="$primary" -DFENWIX_RELEASE_BASE="$release" \
-  -DFENWIX_CA_BUNDLE="$run_dir/ca/ca.pem" >/dev/null
+  -DFENWIX_CA_BUNDLE="$run_dir/ca/ca.pem" -DFENWIX_RELEASE_KEYS="$run_dir/keys/release-key.pub.pem" >/dev/null
 cmake --build build-demo -j2 --target FenwixSetup fenwix_make_release | grep -v '^\[' || true
 
 tools/demo/sample_release.sh "$run_dir/release"
-build-demo/bin/fenwix_make_release 1.0.0 "$primary" "$release" "$run_dir/release" "$run_dir/server/www"
+build-demo/bin/fenwix_make_release --sign "$run_dir/keys/release-key.pem" \
+  1.0.0 "$primary" "$release" "$run_dir/release" "$run_dir/server/www"
 tools/demo/serve.sh start "$run_dir/server" "$port" "$run_dir/ca"
 trap 'tools/demo/serve.sh stop "$run_dir/server"' EXIT
 

@@ -41,12 +41,18 @@ repo=$PWD
 
 echo "Building the Windows program (build-windows/) and the release tool (build-demo/) ..."
 tools/windows_program.sh build-windows
-cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DFENWIX_BUILD_TESTS=OFF >/dev/null
+# The release tool needs no key built in; naming one that exists keeps the
+# configure from looking for ./run.sh's throw-away key, which may be gone.
+cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DFENWIX_BUILD_TESTS=OFF \
+  -DFENWIX_RELEASE_KEYS="$(sed -n 's/^FENWIX_WINDOWS_E2E_KEY:[A-Z]*=//p' build-windows/CMakeCache.txt)/release-key.pub.pem" \
+  >/dev/null
 cmake --build build-demo -j2 --target fenwix_make_release | grep -v '^\[' || true
 
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" build-windows/CMakeCache.txt; }
 port=$(cache_value FENWIX_WINDOWS_E2E_PORT)
 ca=$(cache_value FENWIX_WINDOWS_E2E_CA)
+# The program trusts this throw-away release key; the sample release is signed with it.
+key=$(cache_value FENWIX_WINDOWS_E2E_KEY)
 demo="$repo/.run/windows"
 # A previous demo's prefix may still have its server running.
 [ -d "$demo/wine/prefix" ] && WINEPREFIX="$demo/wine/prefix" wineserver -k >/dev/null 2>&1 || true
@@ -58,7 +64,7 @@ tools/demo/sample_release.sh "$demo/release"
 cp build-windows/bin/sample/Fenwix.exe "$demo/release/Fenwix.exe"
 primary="https://localhost:$port/files/app/"
 release="https://localhost:$port/fenwix/fenwix-releases/releases/latest/download/"
-build-demo/bin/fenwix_make_release 1.0.0 "$primary" "$release" "$demo/release" "$demo/server/www"
+build-demo/bin/fenwix_make_release --sign "$key/release-key.pem" 1.0.0 "$primary" "$release" "$demo/release" "$demo/server/www"
 tools/demo/serve.sh start "$demo/server" "$port" "$ca"
 trap 'tools/demo/serve.sh stop "$demo/server"; WINEPREFIX="$demo/wine/prefix" wineserver -k >/dev/null 2>&1 || true' EXIT
 

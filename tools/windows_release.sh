@@ -4,22 +4,27 @@
 # when a code-signing certificate is given. Beside it goes the relink kit that
 # the LGPL asks for with a statically linked Qt (README, "Qt's licence").
 #
-#   tools/windows_release.sh [--primary-base URL] [--release-base URL]
+#   tools/windows_release.sh [--primary-base URL] [--release-base URL] [--release-keys PEM[;PEM...]]
 #                            [--cert CERT.pem --key KEY.pem | --pkcs12 FILE.p12]
 #                            [--pass-file FILE] [--timestamp URL] [--dist FOLDER]
 #
 # Without --primary-base / --release-base the bases are the build's defaults
 # (FENWIX_PRIMARY_BASE and FENWIX_RELEASE_BASE in CMakeLists.txt). A release
 # never carries a CA bundle: it trusts Windows' certificate store.
+# --release-keys builds in the public keys whose signatures it requires on a
+# manifest (FENWIX_RELEASE_KEYS, docs/release-signing.md); without it the
+# release checks no signatures, also when an earlier release of this build
+# tree had keys.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
 
-primary= release= cert= key= pkcs12= pass_file= timestamp= dist=$PWD/dist
+primary= release= release_keys= cert= key= pkcs12= pass_file= timestamp= dist=$PWD/dist
 while [ $# -gt 0 ]; do
   case $1 in
     --primary-base) primary=$2; shift 2 ;;
     --release-base) release=$2; shift 2 ;;
+    --release-keys) release_keys=$2; shift 2 ;;
     --cert) cert=$2; shift 2 ;;
     --key) key=$2; shift 2 ;;
     --pkcs12) pkcs12=$2; shift 2 ;;
@@ -35,7 +40,7 @@ if { [ -n "$cert" ] && [ -z "$key" ]; } || { [ -z "$cert" ] && [ -n "$key" ]; };
 fi
 
 build=build-windows
-settings=(-DFENWIX_CA_BUNDLE=)
+settings=(-DFENWIX_CA_BUNDLE= -DFENWIX_RELEASE_KEYS="$release_keys")
 [ -n "$primary" ] && settings+=(-DFENWIX_PRIMARY_BASE="$primary")
 [ -n "$release" ] && settings+=(-DFENWIX_RELEASE_BASE="$release")
 if [ -z "$primary" ] || [ -z "$release" ]; then

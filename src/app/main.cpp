@@ -14,6 +14,7 @@ int main() {
     const auto executable = fenwix::platform::executable_path();
     fenwix::init_log_file(executable);
     fenwix::write_log_header(executable, fenwix::platform::system_info());
+    fenwix::write_release_signing_record(fenwix::built_in_settings().release_keys);
 
     // Workers are detached and may still run when the wizard ends, so what they
     // use lives until the process ends, and the process ends without running

@@ -8,6 +8,7 @@
 #include "integration/desktop_entry.h"
 #include "integration/oneclick.h"
 #include "manifest/local_manifest.h"
+#include "manifest/release_trust.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
 #include "platform/process_list.h"
@@ -35,6 +36,7 @@ InstallServices default_install_services(Network& network) {
     services.add_start_menu_entry = [](const std::filesystem::path& target) {
         integration::add_start_menu_entry(target);
     };
+    services.record_release_sequence = &record_release_sequence;
     return services;
 }
 
@@ -104,6 +106,12 @@ InstallOutcome run_install(const InstallRequest& request, InstallReporter& repor
         return std::unexpected(fmt::format("failed to save local manifest: {}", saved.error().text()));
     }
     commit_pass.release();
+
+    if (plan->sequence && services.record_release_sequence) {
+        if (auto recorded = services.record_release_sequence(*plan->sequence); !recorded) {
+            reporter.report_warning(fmt::format("could not record the release sequence: {}", recorded.error()));
+        }
+    }
 
     reporter.report_status("Registering Fenwix with Add or Remove Programs...");
     if (auto registered = services.write_uninstall_entry(

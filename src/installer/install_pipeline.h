@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -33,6 +34,9 @@ struct InstallServices {
     std::function<std::expected<void, std::string>(const std::filesystem::path&)> register_url_protocol;
     std::function<std::expected<void, std::string>(const std::filesystem::path&)> create_desktop_shortcut;
     std::function<void(const std::filesystem::path&)> add_start_menu_entry;
+    // Keeps the sequence of a signed release once it is in place, so that no
+    // source can later take this user back to an older one.
+    std::function<std::expected<void, std::string>(std::uint64_t)> record_release_sequence;
     // Where the program's end waits for a commit under way; none in tests
     // that never end the program mid-install.
     CommitGate* commit_gate = nullptr;

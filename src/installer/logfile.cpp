@@ -7,6 +7,7 @@
 
 #include "installer/crash_handler.h"
 #include "installer/product.h"
+#include "manifest/release_trust.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
 
@@ -135,6 +136,18 @@ void write_log_header(const std::optional<Path>& executable, const platform::Sys
     const platform::LocalTime now = platform::local_now();
     log::info(MODULE_LOGFILE, "Started {:04}-{:02}-{:02} {:02}:{:02}:{:02}", now.year, now.month, now.day,
               now.hour, now.minute, now.second);
+}
+
+void write_release_signing_record(const std::vector<std::string>& release_keys) {
+    if (release_keys.empty()) {
+        log::info(MODULE_LOGFILE, "Release signatures are not checked: this build holds no release keys");
+        return;
+    }
+    std::string ids;
+    for (const auto& pem : release_keys) {
+        ids += (ids.empty() ? "" : ", ") + release_key_id(pem).value_or("unusable key");
+    }
+    log::info(MODULE_LOGFILE, "Manifests must be signed by one of {} release key(s): {}", release_keys.size(), ids);
 }
 
 std::optional<Path> current_log_path() {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/local_time.h"
 #include "platform/log.h"
@@ -44,6 +45,10 @@ std::string format_log_line(const platform::LocalTime& time, log::Level level,
 void init_log_file(const std::optional<std::filesystem::path>& executable);
 
 void write_log_header(const std::optional<std::filesystem::path>& executable, const platform::SystemInfo& system);
+
+// One record on whether manifests must be signed: that signatures are not
+// checked (no release keys), or the ids of the keys that are trusted.
+void write_release_signing_record(const std::vector<std::string>& release_keys);
 
 // The open log's path; nothing without one.
 std::optional<std::filesystem::path> current_log_path();

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct InstallPlan {
     // Each entry's path exactly as written, in byte order, to its size in
     // bytes; 0 when no source told the size.
     std::map<std::string, std::uint64_t> sizes;
+    // The signed manifest's sequence; nothing when signatures are not checked.
+    std::optional<std::uint64_t> sequence{};
 
     bool operator==(const InstallPlan&) const = default;
 };
@@ -41,10 +44,12 @@ public:
     virtual std::expected<InstallPlan, std::string> fetch_install_plan() = 0;
 
     // Tries each url in order until one delivers the whole body into
-    // `destination`; a failed attempt leaves no file behind.
+    // `destination`; a failed attempt leaves no file behind. With a signed
+    // size, an attempt whose body would pass it fails at once.
     virtual std::expected<void, std::string> download_file(const std::vector<std::string>& urls,
                                                            const std::filesystem::path& destination,
-                                                           const DownloadProgressCallback& progress) = 0;
+                                                           const DownloadProgressCallback& progress,
+                                                           std::optional<std::uint64_t> signed_size) = 0;
 
     // The entry's own url, then its release-asset url, each only when it is a
     // known asset.

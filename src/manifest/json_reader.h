@@ -93,6 +93,8 @@ public:
     bool read_string(std::string& out);
     // Any value at the cursor, checked and thrown away.
     bool skip_value();
+    // The number at the cursor (peek_value gave '-' or a digit), as written.
+    bool read_number_text(std::string_view& token) { return read_number(token); }
 
     // Fails with "invalid type: {found}, expected {expected}" for the value at
     // the cursor, or with the syntax error that describing it runs into.

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +15,9 @@ struct FileEntry {
     std::string path;
     std::string sha256;
     std::string url;
+    // The size in bytes that a signed manifest gives the file; never set by
+    // parse_manifest. A download that passes it fails at once.
+    std::optional<std::uint64_t> size{};
 
     bool operator==(const FileEntry&) const = default;
 };
@@ -23,6 +28,9 @@ struct Manifest {
     // Carried along with the install plan; nothing here depends on its value.
     std::string updater_hash;
     std::vector<FileEntry> files;
+    // The sequence of a signed manifest, recorded once it is installed; never
+    // set by parse_manifest.
+    std::optional<std::uint64_t> sequence{};
 
     bool operator==(const Manifest&) const = default;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace fenwix {
 
@@ -14,6 +15,10 @@ struct Settings {
     std::string release_base;
     // Extra trust anchors (PEM) for HTTPS; empty for the system store alone.
     std::string ca_bundle;
+    // Public keys (PEM, ECDSA P-256) that may sign releases. Empty: manifests
+    // are taken without a signature, as before signing existed. Otherwise a
+    // manifest source counts only with a valid signature by one of them.
+    std::vector<std::string> release_keys{};
 };
 
 // The values this build was configured with.

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -25,6 +27,7 @@ inline constexpr Status ERROR_BAD_PATHNAME = 161;
 inline constexpr Status ERROR_BADDB = 1009;
 inline constexpr Status ERROR_REGISTRY_IO_FAILED = 1016;
 inline constexpr Status ERROR_KEY_DELETED = 1018;
+inline constexpr Status ERROR_UNSUPPORTED_TYPE = 1630;
 
 // An open key of HKEY_CURRENT_USER with write access, closed when destroyed.
 class UserKey {
@@ -68,5 +71,11 @@ Status set_string_value(const UserKey& key, std::u16string_view name, std::u16st
 
 // REG_DWORD: the number's four bytes, little-endian.
 Status set_dword_value(const UserKey& key, std::u16string_view name, std::uint32_t number);
+
+// Reads the REG_SZ value `name` of `subkey` below HKEY_CURRENT_USER, without
+// its terminator. Nothing when the key or the value does not exist; a value of
+// another type is ERROR_UNSUPPORTED_TYPE.
+std::expected<std::optional<std::u16string>, Status> get_string_value(std::u16string_view subkey,
+                                                                      std::u16string_view name);
 
 }  // namespace fenwix::platform::registry

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The real installer in a real X server against a real HTTPS download host
 # (nginx on 127.0.0.1 with a throw-away CA), driven with xdotool at the
-# positions the layout fixes.
-# Usage: install_e2e.sh PROGRAM MAKE_RELEASE PORT CA_FOLDER
+# positions the layout fixes. The program holds the public half of KEY_FOLDER's
+# release key, and every release here is signed with it.
+# Usage: install_e2e.sh PROGRAM MAKE_RELEASE PORT CA_FOLDER KEY_FOLDER
 set -u
-program=$1 make_release=$2 port=$3 ca=$4
+program=$1 release_tool=$2 port=$3 ca=$4 key=$5
+make_release() { "$release_tool" --sign "$key/release-key.pem" "$@"; }
 tools="$(cd "$(dirname "$0")/../../tools/demo" && pwd)"
 if [ -z "${DISPLAY:-}" ] || ! command -v xdotool >/dev/null || ! command -v nginx >/dev/null; then
   echo "SKIPPED: needs an X display, xdotool and nginx"
@@ -28,7 +30,7 @@ fail() {
 "$tools/sample_release.sh" "$work/release"
 primary="https://127.0.0.1:$port/files/app/"
 release="https://127.0.0.1:$port/fenwix/fenwix-releases/releases/latest/download/"
-"$make_release" 1.2.3 "$primary" "$release" "$work/release" "$work/server/www" >/dev/null || fail "no release"
+make_release 1.2.3 "$primary" "$release" "$work/release" "$work/server/www" >/dev/null || fail "no release"
 "$tools/serve.sh" start "$work/server" "$port" "$ca" || fail "nginx did not start: $(cat "$work/server/error.log" 2>/dev/null)"
 
 # Each run: a fresh home, a fresh copy of the program (its log goes beside it).
@@ -91,6 +93,8 @@ iconv -f UTF-16LE -t UTF-8 "$HOME/.config/fenwix-host-registry/HKEY_CURRENT_USER
   || fail "no uninstall entry"
 [ -s "$HOME/Desktop/Fenwix.lnk" ] && [ -s "$HOME/.config/Microsoft/Windows/Start Menu/Programs/Fenwix.lnk" ] \
   || fail "links missing"
+iconv -f UTF-16LE -t UTF-8 "$HOME/.config/fenwix-host-registry/HKEY_CURRENT_USER.reg" \
+  | grep -q '^"ReleaseSequence"="[0-9]*"' || fail "the signed release's sequence was not recorded"
 wait_for "$folder/fenwix-started.txt" || fail "Fenwix.exe was not started"
 [ ! -e "$run/FenwixSetup.log" ] || fail "a clean run left its log: $(cat "$run/FenwixSetup.log")"
 
@@ -109,7 +113,7 @@ grep -q 'ERROR FenwixInstaller::install\] hash mismatch for engine/render.dll' "
 
 echo "- closing the window during an install ends the program at once"
 head -c 67108864 /dev/zero > "$work/release/engine/core.dll"
-"$make_release" 1.2.4 "$primary" "$release" "$work/release" "$work/server/www" >/dev/null
+make_release 1.2.4 "$primary" "$release" "$work/release" "$work/server/www" >/dev/null
 "$tools/serve.sh" stop "$work/server"; sleep 0.3
 sed -i 's#root \(.*\)/www;#root \1/www; limit_rate 2m;#' "$work/server/nginx.conf"
 nginx -p "$work/server" -c "$work/server/nginx.conf" -e "$work/server/error.log" || fail "nginx restart"

@@ -159,6 +159,26 @@ TEST_F(LogFileTest, HeaderNamesTheProgramTheSystemAndTheStart) {
     EXPECT_TRUE(written[4].ends_with("] unknown OS (kernel unknown) on arm64")) << written[4];
 }
 
+TEST_F(LogFileTest, OneRecordSaysWhetherReleaseSignaturesAreChecked) {
+    init_log_file(executable());
+    write_release_signing_record({});
+    // The key of the release-key tests' vectors, and its id.
+    write_release_signing_record({R"(-----BEGIN PUBLIC KEY-----
+MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAENEeDAl9iIql1aKwi58qr+NHjqKwf
+VPhrRur9MXztyxfH/g4nCxitVyYwSLWjmZJisJIsQjyjC//Ntl2YJozJ2Q==
+-----END PUBLIC KEY-----
+)"});
+    log::error("FenwixInstaller", "keep");
+    const auto written = lines();
+    ASSERT_EQ(written.size(), 3u);
+    EXPECT_TRUE(written[0].ends_with(
+        " INFO  FenwixInstaller::logfile] Release signatures are not checked: this build holds no release keys"))
+        << written[0];
+    EXPECT_TRUE(written[1].ends_with("] Manifests must be signed by one of 1 release key(s): "
+                                     "e6bd9eafe95c2c3e25e57f0f6433b56c05c6ae2c98e63d6c71fffdcf86d10568"))
+        << written[1];
+}
+
 TEST_F(LogFileTest, AFolderThatCannotHoldTheLogMeansNoLogAndNoFailure) {
     // A regular file where the folder should be: creation fails even for root.
     test::write_file(dir_ / "not-a-folder", "");

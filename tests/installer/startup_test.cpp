@@ -25,7 +25,8 @@ public:
     }
     std::vector<std::string> download_sources(const FileEntry&) override { return {}; }
     std::expected<void, std::string> download_file(const std::vector<std::string>&, const std::filesystem::path&,
-                                                   const DownloadProgressCallback&) override {
+                                                   const DownloadProgressCallback&,
+                                                   std::optional<std::uint64_t>) override {
         return std::unexpected(std::string("offline"));
     }
 };

@@ -40,6 +40,10 @@ public:
         std::lock_guard lock(mutex_);
         return records_;
     }
+    void clear() {
+        std::lock_guard lock(mutex_);
+        records_.clear();
+    }
     std::vector<std::string> messages() const {
         std::vector<std::string> out;
         for (const auto& record : records()) {

@@ -17,6 +17,8 @@ source "$repo/tools/wine_prefix.sh"
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 port=$(cache_value FENWIX_WINDOWS_E2E_PORT)
 ca=$(cache_value FENWIX_WINDOWS_E2E_CA)
+# The program holds the public half of this key; every release here is signed.
+key=$(cache_value FENWIX_WINDOWS_E2E_KEY)
 program="$build/bin/e2e/FenwixSetup.exe"
 sample_app="$build/bin/sample/Fenwix.exe"
 inspect="$build/bin/windows_inspect.exe"
@@ -54,7 +56,7 @@ mkdir -p "$shots"
 cp "$sample_app" "$work/release/Fenwix.exe"
 primary="https://localhost:$port/files/app/"
 release="https://localhost:$port/fenwix/fenwix-releases/releases/latest/download/"
-"$make_release" 1.2.3 "$primary" "$release" "$work/release" "$work/server/www" >/dev/null || fail "no release"
+"$make_release" --sign "$key/release-key.pem" 1.2.3 "$primary" "$release" "$work/release" "$work/server/www" >/dev/null || fail "no release"
 "$tools/serve.sh" start "$work/server" "$port" "$ca" || fail "nginx did not start: $(cat "$work/server/error.log" 2>/dev/null)"
 
 step "a fresh Wine prefix set to Windows 10"
@@ -241,7 +243,7 @@ step "a wrong digest on the last file: the folder as it was, the log kept, nothi
 last=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["files"][-1]["path"])' \
   "$work/server/www/files/app/windows/manifest.json")
 asset=${last//\//__}
-"$make_release" 1.2.4 "$primary" "$release" "$work/release" "$work/server/www" >/dev/null || fail "no second release"
+"$make_release" --sign "$key/release-key.pem" 1.2.4 "$primary" "$release" "$work/release" "$work/server/www" >/dev/null || fail "no second release"
 printf 'tampered' > "$work/server/www/files/app/$asset"
 printf 'tampered' > "$work/server/www/fenwix/fenwix-releases/releases/latest/download/$asset"
 rm -f "$folder/fenwix-started.txt"
@@ -257,5 +259,26 @@ after=$(cd "$folder" && find . -type f -exec sha256sum {} + | sort)
 [ "$before" = "$after" ] || fail "the folder changed: $(diff <(echo "$before") <(echo "$after"))"
 [ ! -e "$folder/fenwix-started.txt" ] || fail "a failed install launched the program"
 echo "  the folder is unchanged, the log keeps its Error record, nothing was started"
+
+step "both manifests changed after signing: BCrypt refuses them, nothing is installed"
+"$make_release" --sign "$key/release-key.pem" 1.2.5 "$primary" "$release" "$work/release" "$work/server/www" >/dev/null || fail "no third release"
+sed -i 's/"version": "1.2.5"/"version": "1.2.6"/' "$work/server/www/files/app/windows/manifest.json" \
+  "$work/server/www/fenwix/fenwix-releases/releases/latest/download/windows__manifest.json"
+new_run 3
+start
+next; next; sleep 1.5; next
+for _ in $(seq 600); do grep -q 'all manifest sources failed' "$run/FenwixSetup.log" 2>/dev/null && break; sleep 0.1; done
+sleep 1; next; next
+expect_exit "after a refused release"
+for source in "${primary}windows/manifest.json" "${release}windows__manifest.json"; do
+  grep -qF "WARN  FenwixInstaller::net] Manifest source $source failed: signature check failed: the signature by key" \
+    "$run/FenwixSetup.log" || fail "$source was not refused for its signature"
+done
+grep -q 'ERROR FenwixInstaller::install\] all manifest sources failed (last error: signature check failed: ' "$run/FenwixSetup.log" \
+  || fail "no error record"
+after=$(cd "$folder" && find . -type f -exec sha256sum {} + | sort)
+[ "$before" = "$after" ] || fail "the folder changed: $(diff <(echo "$before") <(echo "$after"))"
+[ ! -e "$folder/fenwix-started.txt" ] || fail "a refused release launched the program"
+echo "  both sources refused for their signature, the folder is unchanged, nothing was started"
 
 echo "PASS"

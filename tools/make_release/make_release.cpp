@@ -3,23 +3,44 @@
 // "/" written as "__", published under both bases, and the manifest lists each
 // file with its digest and its URL under the primary base.
 //
-//   fenwix_make_release VERSION PRIMARY_BASE RELEASE_BASE INPUT_FOLDER WEB_ROOT
+//   fenwix_make_release [--sign KEY.pem [--sequence N] [--expires TIME]]
+//                       VERSION PRIMARY_BASE RELEASE_BASE INPUT_FOLDER WEB_ROOT
 //
 // WEB_ROOT receives the files at the URL paths of the bases (the part after the
 // host), so a web server with that root serves both: the primary manifest at
 // windows/manifest.json, the release's at windows__manifest.json.
+//
+// With --sign the release is signed for installers built with release keys:
+// the manifest gains "sequence" (N, by default the current time in seconds
+// since 1970, so each release made later counts higher), "expires" when given
+// (a UTC time, YYYY-MM-DDTHH:MM:SSZ) and each file's "size", and a signature
+// file is written beside each manifest (docs/release-signing.md). KEY.pem is
+// the ECDSA P-256 private key in PEM.
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <openssl/bio.h>
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
+#include <openssl/ec.h>
+#include <openssl/evp.h>
+#include <openssl/obj_mac.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 
 #include "manifest/entry_rules.h"
 #include "manifest/file_digest.h"
+#include "manifest/release_trust.h"
 
 namespace fs = std::filesystem;
 
@@ -39,17 +60,159 @@ bool write_text(const fs::path& path, const std::string& text) {
     return static_cast<bool>(out);
 }
 
+std::string hex(const unsigned char* bytes, std::size_t length) {
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02x", bytes[i]);
+        text += pair;
+    }
+    return text;
+}
+
+// The maker's private key and what the signature file calls it.
+class SigningKey {
+public:
+    ~SigningKey() { EVP_PKEY_free(key_); }
+
+    bool load(const fs::path& file, std::string& error) {
+        BIO* bio = BIO_new_file(file.c_str(), "r");
+        if (bio == nullptr) {
+            error = "cannot open " + file.string();
+            return false;
+        }
+        key_ = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
+        BIO_free(bio);
+        char group[64] = {};
+        std::size_t length = 0;
+        if (key_ == nullptr || !EVP_PKEY_is_a(key_, "EC") ||
+            EVP_PKEY_get_utf8_string_param(key_, OSSL_PKEY_PARAM_GROUP_NAME, group, sizeof group, &length) != 1 ||
+            std::strcmp(group, SN_X9_62_prime256v1) != 0) {
+            error = file.string() + " is not an ECDSA P-256 private key in PEM";
+            return false;
+        }
+        BIO* out = BIO_new(BIO_s_mem());
+        PEM_write_bio_PUBKEY(out, key_);
+        char* data = nullptr;
+        const long size = BIO_get_mem_data(out, &data);
+        public_pem_.assign(data, static_cast<std::size_t>(size));
+        BIO_free(out);
+        const auto id = fenwix::release_key_id(public_pem_);
+        if (!id) {
+            error = file.string() + ": the public key is not one an installer can use";
+            return false;
+        }
+        id_ = *id;
+        return true;
+    }
+
+    // "ecdsa-p256-sha256 <key id> <r||s>" for the exact bytes of `text`.
+    std::optional<std::string> signature_line(const std::string& text) const {
+        EVP_MD_CTX* context = EVP_MD_CTX_new();
+        std::size_t length = 0;
+        std::vector<unsigned char> der;
+        bool ok = context != nullptr && EVP_DigestSignInit(context, nullptr, EVP_sha256(), nullptr, key_) == 1 &&
+                  EVP_DigestSign(context, nullptr, &length, reinterpret_cast<const unsigned char*>(text.data()),
+                                 text.size()) == 1;
+        if (ok) {
+            der.resize(length);
+            ok = EVP_DigestSign(context, der.data(), &length, reinterpret_cast<const unsigned char*>(text.data()),
+                                text.size()) == 1;
+        }
+        EVP_MD_CTX_free(context);
+        if (!ok) {
+            return std::nullopt;
+        }
+        // OpenSSL writes DER; the file holds r and s as 32 bytes each.
+        const unsigned char* cursor = der.data();
+        ECDSA_SIG* sig = d2i_ECDSA_SIG(nullptr, &cursor, static_cast<long>(length));
+        if (sig == nullptr) {
+            return std::nullopt;
+        }
+        unsigned char raw[64];
+        ok = BN_bn2binpad(ECDSA_SIG_get0_r(sig), raw, 32) == 32 && BN_bn2binpad(ECDSA_SIG_get0_s(sig), raw + 32, 32) == 32;
+        ECDSA_SIG_free(sig);
+        if (!ok) {
+            return std::nullopt;
+        }
+        return "ecdsa-p256-sha256 " + id_ + " " + hex(raw, sizeof raw);
+    }
+
+    const std::string& public_pem() const { return public_pem_; }
+    const std::string& id() const { return id_; }
+
+private:
+    EVP_PKEY* key_ = nullptr;
+    std::string public_pem_;
+    std::string id_;
+};
+
+struct Signing {
+    fs::path key_file;
+    std::uint64_t sequence = 0;
+    std::optional<std::string> expires;
+};
+
+int usage(const char* program) {
+    std::fprintf(stderr,
+                 "usage: %s [--sign KEY.pem [--sequence N] [--expires YYYY-MM-DDTHH:MM:SSZ]]\n"
+                 "          VERSION PRIMARY_BASE RELEASE_BASE INPUT_FOLDER WEB_ROOT\n",
+                 program);
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6) {
-        std::fprintf(stderr, "usage: %s VERSION PRIMARY_BASE RELEASE_BASE INPUT_FOLDER WEB_ROOT\n", argv[0]);
-        return 2;
+    std::optional<Signing> signing;
+    std::optional<std::string> sequence_text;
+    std::optional<std::string> expires;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (argument == "--sign" && has_value) {
+            signing = Signing{argv[++i], 0, std::nullopt};
+        } else if (argument == "--sequence" && has_value) {
+            sequence_text = argv[++i];
+        } else if (argument == "--expires" && has_value) {
+            expires = argv[++i];
+        } else if (argument.starts_with("--")) {
+            return usage(argv[0]);
+        } else {
+            positional.push_back(argument);
+        }
     }
-    const std::string version = argv[1];
-    const fenwix::Settings bases{argv[2], argv[3], ""};
-    const fs::path input = argv[4];
-    const fs::path web_root = argv[5];
+    if (positional.size() != 5 || (!signing && (sequence_text || expires))) {
+        return usage(argv[0]);
+    }
+    SigningKey key;
+    if (signing) {
+        std::string error;
+        if (!key.load(signing->key_file, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        signing->sequence = static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count());
+        if (sequence_text) {
+            try {
+                std::size_t used = 0;
+                signing->sequence = std::stoull(*sequence_text, &used);
+                if (used != sequence_text->size() || sequence_text->starts_with('-')) {
+                    return usage(argv[0]);
+                }
+            } catch (const std::exception&) {
+                return usage(argv[0]);
+            }
+        }
+        signing->expires = expires;
+    }
+    const std::string version = positional[0];
+    const fenwix::Settings bases{positional[1], positional[2], ""};
+    const fs::path input = positional[3];
+    const fs::path web_root = positional[4];
 
     std::vector<fs::path> files;
     for (const auto& entry : fs::recursive_directory_iterator(input)) {
@@ -78,16 +241,51 @@ int main(int argc, char** argv) {
         if (relative.filename() == "FenwixUpdater.exe") {
             updater_hash = *digest;
         }
-        entries.push_back({{"path", path}, {"sha256", *digest}, {"url", bases.primary_base + asset}});
+        nlohmann::ordered_json entry{{"path", path}, {"sha256", *digest}, {"url", bases.primary_base + asset}};
+        if (signing) {
+            entry["size"] = static_cast<std::uint64_t>(fs::file_size(input / relative));
+        }
+        entries.push_back(std::move(entry));
     }
 
-    const nlohmann::ordered_json manifest{{"version", version}, {"updater_hash", updater_hash}, {"files", entries}};
+    nlohmann::ordered_json manifest{{"version", version}, {"updater_hash", updater_hash}};
+    if (signing) {
+        manifest["sequence"] = signing->sequence;
+        if (signing->expires) {
+            manifest["expires"] = *signing->expires;
+        }
+    }
+    manifest["files"] = entries;
     const std::string text = manifest.dump(2) + "\n";
-    if (!write_text(web_root / path_of(bases.primary_base) / "windows/manifest.json", text) ||
-        !write_text(web_root / path_of(bases.release_base) / "windows__manifest.json", text)) {
+    // What the installer will read, read here first with its own code.
+    if (auto members = fenwix::read_signed_members(text); signing && !members) {
+        std::fprintf(stderr, "the signed manifest does not read back: %s\n", members.error().c_str());
+        return 1;
+    }
+    const fs::path primary_manifest = web_root / path_of(bases.primary_base) / "windows/manifest.json";
+    const fs::path release_manifest = web_root / path_of(bases.release_base) / "windows__manifest.json";
+    if (!write_text(primary_manifest, text) || !write_text(release_manifest, text)) {
         std::fprintf(stderr, "cannot write the manifests below %s\n", web_root.c_str());
         return 1;
     }
+    if (signing) {
+        const auto line = key.signature_line(text);
+        const std::string signature = line ? "fenwix-release-signature 1\n" + *line + "\n" : std::string();
+        if (auto valid = fenwix::check_release_signature({key.public_pem()}, text, signature); !valid) {
+            std::fprintf(stderr, "the signature does not verify: %s\n", valid.error().c_str());
+            return 1;
+        }
+        if (!write_text(fenwix::signature_url(primary_manifest.string()), signature) ||
+            !write_text(fenwix::signature_url(release_manifest.string()), signature)) {
+            std::fprintf(stderr, "cannot write the signature files below %s\n", web_root.c_str());
+            return 1;
+        }
+    }
     std::printf("Release %s: %zu file(s) below %s\n", version.c_str(), files.size(), web_root.c_str());
+    if (signing) {
+        std::printf("Signed by key %s, sequence %llu%s%s\n", key.id().c_str(),
+                    static_cast<unsigned long long>(signing->sequence), signing->expires ? ", expires " : "",
+                    signing->expires ? signing->expires->c_str() : "");
+    }
     return 0;
 }

@@ -17,8 +17,9 @@ std::expected<InstallPlan, std::string> CurlNetwork::fetch_install_plan() {
 
 std::expected<void, std::string> CurlNetwork::download_file(const std::vector<std::string>& urls,
                                                             const std::filesystem::path& destination,
-                                                            const DownloadProgressCallback& progress) {
-    return net::download_file(settings_, urls, destination, progress, options_);
+                                                            const DownloadProgressCallback& progress,
+                                                            std::optional<std::uint64_t> signed_size) {
+    return net::download_file(settings_, urls, destination, progress, options_, signed_size);
 }
 
 std::vector<std::string> CurlNetwork::download_sources(const FileEntry& entry) {

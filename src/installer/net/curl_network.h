@@ -17,7 +17,8 @@ public:
     std::expected<InstallPlan, std::string> fetch_install_plan() override;
     std::expected<void, std::string> download_file(const std::vector<std::string>& urls,
                                                    const std::filesystem::path& destination,
-                                                   const DownloadProgressCallback& progress) override;
+                                                   const DownloadProgressCallback& progress,
+                                                   std::optional<std::uint64_t> signed_size) override;
     std::vector<std::string> download_sources(const FileEntry& entry) override;
 
 private:

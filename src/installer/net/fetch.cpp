@@ -1,6 +1,7 @@
 #include "installer/net/fetch.h"
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <limits>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "installer/net/wire_url.h"
 #include "installer/product.h"
 #include "manifest/entry_rules.h"
+#include "manifest/release_trust.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/path_text.h"
@@ -117,15 +119,17 @@ private:
     std::optional<std::string> content_length_;
 };
 
-std::expected<Manifest, std::string> fetch_manifest_from(const Settings& settings, const std::string& url,
-                                                         const NetOptions& options) {
+// The whole body of one GET, at most `max_bytes`, as UTF-8 text. The failure
+// texts are those of a manifest source.
+std::expected<std::string, std::string> fetch_text(const Settings& settings, const std::string& url,
+                                                   const NetOptions& options, std::size_t max_bytes) {
     auto client = new_net_client(settings, options);
     std::string body;
     std::optional<std::string> body_error;
     Exchange exchange;
     exchange.on_body = [&](std::string_view piece) {
-        if (piece.size() > MANIFEST_MAX_BYTES - body.size()) {
-            body_error = fmt::format("response body is larger than {} bytes", MANIFEST_MAX_BYTES);
+        if (piece.size() > max_bytes - body.size()) {
+            body_error = fmt::format("response body is larger than {} bytes", max_bytes);
             return false;
         }
         body.append(piece);
@@ -141,19 +145,81 @@ std::expected<Manifest, std::string> fetch_manifest_from(const Settings& setting
     if (!platform::is_valid_utf8(body)) {
         return std::unexpected(std::string("failed to read body: response body is not valid UTF-8"));
     }
-    auto manifest = parse_manifest(body);
+    return body;
+}
+
+// With release keys built in: the signature over the exact bytes of the body,
+// checked before anything reads them.
+std::expected<void, std::string> check_signed_source(const Settings& settings, const std::string& url,
+                                                     std::string_view body, const NetOptions& options) {
+    const std::string sig_url = signature_url(url);
+    auto signature = fetch_text(settings, sig_url, options, SIGNATURE_MAX_BYTES);
+    if (!signature) {
+        return std::unexpected(fmt::format("signature check failed: {}: {}", sig_url, signature.error()));
+    }
+    if (auto valid = check_release_signature(settings.release_keys, body, *signature); !valid) {
+        return std::unexpected("signature check failed: " + valid.error());
+    }
+    return {};
+}
+
+// What only a signed manifest is read for: it must be no rollback and not
+// expired, and its sequence and sizes travel on with the manifest.
+std::expected<void, std::string> apply_signed_members(std::string_view body, Manifest& manifest) {
+    auto members = read_signed_members(body);
+    if (!members) {
+        return std::unexpected("invalid signed manifest: " + members.error());
+    }
+    auto installed = installed_release_sequence();
+    if (!installed) {
+        return std::unexpected(std::move(installed.error()));
+    }
+    if (auto fresh = check_freshness(*members, *installed, std::chrono::system_clock::now()); !fresh) {
+        return std::unexpected(std::move(fresh.error()));
+    }
+    manifest.sequence = members->sequence;
+    for (std::size_t i = 0; i < manifest.files.size() && i < members->sizes.size(); ++i) {
+        manifest.files[i].size = members->sizes[i];
+    }
+    return {};
+}
+
+std::expected<Manifest, std::string> fetch_manifest_from(const Settings& settings, const std::string& url,
+                                                         const NetOptions& options) {
+    auto body = fetch_text(settings, url, options, MANIFEST_MAX_BYTES);
+    if (!body) {
+        return std::unexpected(std::move(body.error()));
+    }
+    const bool signed_release = !settings.release_keys.empty();
+    if (signed_release) {
+        if (auto trusted = check_signed_source(settings, url, *body, options); !trusted) {
+            return std::unexpected(std::move(trusted.error()));
+        }
+    }
+    auto manifest = parse_manifest(*body);
     if (!manifest) {
         return std::unexpected("invalid manifest JSON: " + manifest.error());
     }
     if (auto urls_ok = check_manifest_urls(settings, *manifest); !urls_ok) {
         return std::unexpected(urls_ok.error());
     }
+    if (signed_release) {
+        if (auto applied = apply_signed_members(*body, *manifest); !applied) {
+            return std::unexpected(std::move(applied.error()));
+        }
+    }
     return std::move(*manifest);
+}
+
+std::string larger_than_signed(const std::string& url, std::uint64_t size) {
+    return fmt::format("failed to read download for {}: the body is larger than its signed size of {} byte(s)", url,
+                       size);
 }
 
 std::expected<void, std::string> download_attempt(const Settings& settings, const std::string& url,
                                                   const std::filesystem::path& destination,
-                                                  const DownloadProgressCallback& progress, const NetOptions& options) {
+                                                  const DownloadProgressCallback& progress, const NetOptions& options,
+                                                  std::optional<std::uint64_t> signed_size) {
     auto client = new_net_client(settings, options);
     platform::File file;
     std::optional<std::string> local_error;
@@ -163,6 +229,10 @@ std::expected<void, std::string> download_attempt(const Settings& settings, cons
     exchange.on_headers = [&] {
         total = exchange.declared_length();
         log::debug(MODULE_NET, "GET {} -> {} byte(s)", url, total);
+        if (signed_size && total > *signed_size) {
+            local_error = larger_than_signed(url, *signed_size);
+            return false;
+        }
         auto created = platform::File::create_truncate(destination);
         if (!created) {
             local_error = fmt::format("failed to create {}: {}", platform::display_text(destination),
@@ -173,6 +243,12 @@ std::expected<void, std::string> download_attempt(const Settings& settings, cons
         return true;
     };
     exchange.on_body = [&](std::string_view piece) {
+        // Checked before the piece is written: a server cannot make the file
+        // grow past what the maker signed, however long it keeps sending.
+        if (signed_size && piece.size() > *signed_size - written) {
+            local_error = larger_than_signed(url, *signed_size);
+            return false;
+        }
         if (auto done = file.write_all(piece); !done) {
             local_error = fmt::format("failed to write {}: {}", platform::display_text(destination),
                                       done.error().text());
@@ -265,10 +341,11 @@ std::vector<std::string> download_sources(const Settings& settings, const FileEn
 
 std::expected<void, std::string> download_file(const Settings& settings, const std::vector<std::string>& urls,
                                                const std::filesystem::path& destination,
-                                               const DownloadProgressCallback& progress, const NetOptions& options) {
+                                               const DownloadProgressCallback& progress, const NetOptions& options,
+                                               std::optional<std::uint64_t> signed_size) {
     std::string last_error = "no download sources available";
     for (const auto& url : urls) {
-        auto attempt = download_attempt(settings, url, destination, progress, options);
+        auto attempt = download_attempt(settings, url, destination, progress, options, signed_size);
         if (attempt) {
             return {};
         }

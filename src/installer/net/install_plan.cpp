@@ -44,7 +44,8 @@ std::expected<InstallPlan, std::string> fetch_install_plan(const Settings& setti
     }
     std::ranges::stable_sort(sizes, {}, &std::pair<std::string, std::uint64_t>::first);
 
-    InstallPlan plan{std::move(manifest->version), std::move(manifest->updater_hash), std::move(manifest->files), {}};
+    InstallPlan plan{std::move(manifest->version), std::move(manifest->updater_hash), std::move(manifest->files), {},
+                     manifest->sequence};
     for (auto& [path, size] : sizes) {
         plan.sizes.insert_or_assign(std::move(path), size);
     }

@@ -358,6 +358,15 @@ bool Hive::add_with_parents(std::u16string_view path) {
     }
 }
 
+const Value* Hive::value(const Key& key, std::u16string_view name) {
+    for (const Value& existing : key.values) {
+        if (same_name(existing.name, name)) {
+            return &existing;
+        }
+    }
+    return nullptr;
+}
+
 void Hive::set(Key& key, Value value) {
     for (Value& existing : key.values) {
         if (same_name(existing.name, value.name)) {

@@ -34,6 +34,8 @@ public:
     bool add_with_parents(std::u16string_view path);
     // Replaces a value of the same name in place, or appends a new one.
     static void set(Key& key, Value value);
+    // The value of that name, or null.
+    static const Value* value(const Key& key, std::u16string_view name);
 
     const std::vector<Key>& keys() const { return keys_; }
 

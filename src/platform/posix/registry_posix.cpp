@@ -205,4 +205,26 @@ Status set_dword_value(const UserKey& key, std::u16string_view name, std::uint32
     return change_value(key, name, [&] { return number; });
 }
 
+std::expected<std::optional<std::u16string>, Status> get_string_value(std::u16string_view subkey,
+                                                                      std::u16string_view name) {
+    std::lock_guard lock(hive_mutex);
+    auto file = registry_file();
+    if (!file) {
+        return std::unexpected(file.error());
+    }
+    auto hive = load(*file);
+    if (!hive) {
+        return std::unexpected(hive.error());
+    }
+    const host_registry::Key* key = hive->find(subkey);
+    const host_registry::Value* value = key ? Hive::value(*key, name) : nullptr;
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    if (const auto* text = std::get_if<std::u16string>(&value->data)) {
+        return *text;
+    }
+    return std::unexpected(ERROR_UNSUPPORTED_TYPE);
+}
+
 }  // namespace fenwix::platform::registry

@@ -64,4 +64,42 @@ Status set_dword_value(const UserKey& key, std::u16string_view name, std::uint32
                                               bytes.data(), static_cast<DWORD>(bytes.size())));
 }
 
+std::expected<std::optional<std::u16string>, Status> get_string_value(std::u16string_view subkey,
+                                                                      std::u16string_view name) {
+    if (has_zero_unit(subkey) || has_zero_unit(name)) {
+        return std::unexpected(ERROR_INVALID_PARAMETER);
+    }
+    const std::wstring key_name = win32::to_wide(subkey);
+    const std::wstring value_name = win32::to_wide(name);
+    for (;;) {
+        DWORD bytes = 0;
+        LSTATUS status = RegGetValueW(HKEY_CURRENT_USER, key_name.c_str(), value_name.c_str(), RRF_RT_REG_SZ,
+                                      nullptr, nullptr, &bytes);
+        if (status == ERROR_FILE_NOT_FOUND) {
+            return std::nullopt;
+        }
+        if (status != ERROR_SUCCESS) {
+            return std::unexpected(static_cast<Status>(status));
+        }
+        std::wstring data(bytes / sizeof(wchar_t) + 1, L'\0');
+        status = RegGetValueW(HKEY_CURRENT_USER, key_name.c_str(), value_name.c_str(), RRF_RT_REG_SZ, nullptr,
+                              data.data(), &bytes);
+        if (status == ERROR_MORE_DATA) {
+            continue;  // the value grew between the two calls
+        }
+        if (status == ERROR_FILE_NOT_FOUND) {
+            return std::nullopt;
+        }
+        if (status != ERROR_SUCCESS) {
+            return std::unexpected(static_cast<Status>(status));
+        }
+        // RegGetValueW counts the terminator it guarantees.
+        data.resize(bytes / sizeof(wchar_t));
+        while (!data.empty() && data.back() == L'\0') {
+            data.pop_back();
+        }
+        return std::u16string(data.begin(), data.end());
+    }
+}
+
 }  // namespace fenwix::platform::registry
