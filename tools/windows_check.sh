@@ -49,6 +49,14 @@ FENWIX_REAL_MESSAGE_BOX=1 xvfb-run -a cmake/wine-run.sh "$cross/bin/system_win32
 wineserver -k >/dev/null 2>&1 || true
 cmake/wine-run.sh cmd /c exit >/dev/null 2>&1
 
+# Links planted in a folder, which Wine cannot make itself: a Unix link to a
+# folder, which Wine shows as a reparse point.
+links="$PWD/$cross/links"
+rm -rf "$links"
+mkdir -p "$links/folder/real" "$links/outside"
+ln -s ../outside "$links/folder/bin"
+export FENWIX_LINK_FIXTURE="Z:${links//\//\\}\\folder"
+
 # A test that fails is run once more: now and then Wine ends a freshly started
 # program before it prints anything (seen once in a few hundred runs, with no
 # output at all). A real fault fails both times.

@@ -36,7 +36,12 @@ int main() {
     services.run_install = [](const fenwix::InstallRequest& request, fenwix::InstallReporter& reporter) {
         return fenwix::run_install(request, reporter, install_services);
     };
-    services.launch = &fenwix::launch_installed_program;
+    // The plan the installation used is the one in the run's plan cache.
+    services.launch = [](std::string_view install_path) {
+        const auto plan = fenwix::net::InstallPlanCache::process_wide().load();
+        fenwix::launch_installed_program(install_path,
+                                         plan ? fenwix::listed_program_digest(plan->files) : std::nullopt);
+    };
     services.commit_gate = &commit_gate;
 
     fenwix::ui::QtToolkit toolkit;

@@ -93,6 +93,48 @@ std::expected<void, std::string> check_staging_names(const std::vector<FileEntry
     return {};
 }
 
+std::expected<void, std::string> prepare_path_without_links(const Path& folder, const Path& target) {
+    // The walk checks each name just before it is used. What it leaves open:
+    // a process that can write the folder while the installer runs could
+    // swap a checked folder for a link between the check and the write. Such
+    // a process can already replace the installed files themselves; the walk
+    // is for links planted before the installation, and a walk per file keeps
+    // the gap to one file's download.
+    const auto refuse_link = [](const Path& at) -> std::expected<void, std::string> {
+        auto link = platform::is_link(at);
+        if (!link) {
+            return std::unexpected(fmt::format("could not inspect {}: {}", platform::display_text(at), link.error().text()));
+        }
+        if (*link) {
+            return std::unexpected(fmt::format(
+                "{} is a symbolic link or junction; the installer does not write through links in the "
+                "installation folder",
+                platform::display_text(at)));
+        }
+        return {};
+    };
+    if (!is_within(target, folder) || target == folder) {
+        return std::unexpected(fmt::format("{} is not inside {}", platform::display_text(target),
+                                           platform::display_text(folder)));
+    }
+    const Path relative = target.lexically_relative(folder);
+    Path at = folder;
+    for (auto component = relative.begin(); component != relative.end(); ++component) {
+        at /= *component;
+        if (auto checked = refuse_link(at); !checked) {
+            return checked;
+        }
+        if (std::next(component) == relative.end()) {
+            break;
+        }
+        if (auto created = platform::create_directory(at); !created) {
+            return std::unexpected(fmt::format("failed to create {}: {}", platform::display_text(at),
+                                               created.error().text()));
+        }
+    }
+    return {};
+}
+
 std::expected<void, std::string> stage_and_verify(const Path& folder, const FileEntry& entry,
                                                   DownloadProgress& progress, std::vector<StagedFile>& staged,
                                                   Network& network, InstallReporter& reporter) {
@@ -103,10 +145,13 @@ std::expected<void, std::string> stage_and_verify(const Path& folder, const File
         return std::unexpected(fmt::format("rejected manifest entry `{}`", entry.path));
     }
     const Path temp_path = with_suffix(*final_path, ".tmp");
-    if (const Path parent = temp_path.parent_path(); !parent.empty()) {
-        if (auto created = platform::create_directories(parent); !created) {
-            return std::unexpected(
-                fmt::format("failed to create {}: {}", platform::display_text(parent), created.error().text()));
+    // The temporary name is the longest the installer writes (".bak" is as long).
+    if (auto fits = check_path_length(platform::display_text(temp_path)); !fits) {
+        return std::unexpected(fmt::format("rejected manifest entry `{}`: {}", entry.path, fits.error()));
+    }
+    for (const Path& target : {temp_path, *final_path, with_suffix(*final_path, ".bak")}) {
+        if (auto prepared = prepare_path_without_links(folder, target); !prepared) {
+            return std::unexpected(std::move(prepared.error()));
         }
     }
     staged.push_back(StagedFile{temp_path, *final_path});

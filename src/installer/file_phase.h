@@ -38,9 +38,18 @@ std::filesystem::path with_suffix(const std::filesystem::path& path, std::string
 // duplicate rule compares them.
 std::expected<void, std::string> check_staging_names(const std::vector<FileEntry>& files);
 
+// Makes the folders from `folder` down to `target`'s parent, one at a time,
+// refusing a symbolic link or junction at any component below `folder`,
+// `target` itself included: a link planted in the installation folder would
+// otherwise carry a write to wherever it points. `folder` itself may be or lie
+// below a link; the user chose it.
+std::expected<void, std::string> prepare_path_without_links(const std::filesystem::path& folder,
+                                                            const std::filesystem::path& target);
+
 // Downloads one entry next to its final place and checks its digest. The file
 // is recorded in `staged` before its first byte is written, so remove_staged
-// always finds it.
+// always finds it. The entry's final and temporary names are refused when
+// Windows could not hold them or when a link lies on the way to them.
 std::expected<void, std::string> stage_and_verify(const std::filesystem::path& folder, const FileEntry& entry,
                                                   DownloadProgress& progress, std::vector<StagedFile>& staged,
                                                   Network& network, InstallReporter& reporter);

@@ -4,12 +4,18 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "manifest/manifest.h"
 
 namespace fenwix {
 
 inline constexpr std::string_view INSTALLED_EXE_NAME = "Fenwix.exe";
+inline constexpr std::string_view LAUNCH_CHANGED_MESSAGE = "Fenwix.exe changed after it was installed; it was not started";
+inline constexpr std::string_view LAUNCH_UNLISTED_MESSAGE = "Fenwix.exe is not part of the installed release; it was not started";
 
 // The installation folder's text joined with INSTALLED_EXE_NAME; a separator
 // goes between them unless the folder already ends with one.
@@ -19,9 +25,16 @@ std::filesystem::path installed_program_path(std::string_view install_path);
 // arguments. Returns once the shell has dealt with the request.
 std::expected<void, std::string> launch_elevated(const std::filesystem::path& program);
 
-// The finish page's launch: logs "Launching {}", and "Failed to launch Fenwix: {}"
-// at Error when the start fails. The installer closes either way, so nothing
-// is returned.
-void launch_installed_program(std::string_view install_path);
+// The digest the release lists for the program at the top of the folder, if it
+// lists one; paths compare as the duplicate rule compares them.
+std::optional<std::string> listed_program_digest(const std::vector<FileEntry>& files);
+
+// The finish page's launch: logs "Launching {}", then holds the program open
+// (see platform::shell_launch_held), hashes it and starts it only when the
+// digest is `expected_sha256`, the one the installed release lists. A changed
+// or unlisted program is not started and is logged at Error; so is a start
+// that fails ("Failed to launch Fenwix: {}"). The installer closes either way,
+// so nothing is returned.
+void launch_installed_program(std::string_view install_path, const std::optional<std::string>& expected_sha256);
 
 }  // namespace fenwix

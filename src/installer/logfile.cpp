@@ -103,10 +103,45 @@ std::optional<Path> log_path_for(const Path& executable) {
     return executable.parent_path() / Path(log_name);
 }
 
+std::string escape_log_message(std::string_view message) {
+    std::string out;
+    out.reserve(message.size());
+    const auto byte = [&](std::size_t at) { return at < message.size() ? static_cast<unsigned char>(message[at]) : 0u; };
+    for (std::size_t i = 0; i < message.size(); ++i) {
+        const unsigned c = byte(i);
+        unsigned escaped = 0;
+        std::size_t length = 1;
+        if (c < 0x20 || c == 0x7F) {
+            escaped = c;
+        } else if (c == 0xC2 && byte(i + 1) >= 0x80 && byte(i + 1) <= 0x9F) {
+            escaped = byte(i + 1);  // C1: U+0080 to U+009F
+            length = 2;
+        } else if (c == 0xE2 && byte(i + 1) == 0x80 && byte(i + 2) >= 0xA8 && byte(i + 2) <= 0xAE) {
+            escaped = 0x2000 + byte(i + 2) - 0x80;  // U+2028, U+2029, U+202A to U+202E
+            length = 3;
+        } else if (c == 0xE2 && byte(i + 1) == 0x81 && byte(i + 2) >= 0xA6 && byte(i + 2) <= 0xA9) {
+            escaped = 0x2040 + byte(i + 2) - 0x80;  // U+2066 to U+2069
+            length = 3;
+        }
+        if (length == 1 && escaped == 0 && c != 0) {
+            out.push_back(message[i]);
+            continue;
+        }
+        switch (escaped) {
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default: out += fmt::format("\\u{{{:x}}}", escaped); break;
+        }
+        i += length - 1;
+    }
+    return out;
+}
+
 std::string format_log_line(const platform::LocalTime& time, log::Level level,
                             std::optional<std::string_view> module_path, std::string_view message) {
     return fmt::format("[{:02}:{:02}:{:02}.{:03} {:<5} {}] {}\n", time.hour, time.minute, time.second,
-                       time.millisecond, level_word(level), module_path.value_or(""), message);
+                       time.millisecond, level_word(level), module_path.value_or(""), escape_log_message(message));
 }
 
 void init_log_file(const std::optional<Path>& executable) {

@@ -35,7 +35,16 @@ bool is_noisy_module(std::string_view module_path);
 // -> Fenwix.log). Nothing when the path has no file name.
 std::optional<std::filesystem::path> log_path_for(const std::filesystem::path& executable);
 
-// One line of the log: "[HH:MM:SS.mmm LEVEL module] message\n".
+// The message as one line that reads the same in any viewer, so text from a
+// server cannot forge records or reorder what a line shows: line feed,
+// carriage return and tab become \n, \r and \t; every other C0 control,
+// DEL, the C1 controls, U+2028, U+2029 and the bidirectional embeddings,
+// overrides and isolates (U+202A to U+202E, U+2066 to U+2069) become \u{hex},
+// lower-case hex digits of the code point. A backslash stays as it is, so
+// Windows paths read as written; the escape is for reading, not reversible.
+std::string escape_log_message(std::string_view message);
+
+// One line of the log: "[HH:MM:SS.mmm LEVEL module] message\n", the message escaped.
 std::string format_log_line(const platform::LocalTime& time, log::Level level,
                             std::optional<std::string_view> module_path, std::string_view message);
 

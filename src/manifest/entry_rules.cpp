@@ -13,7 +13,7 @@ namespace {
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 bool asset_under(std::string_view base, std::string_view url) {
-    if (url.size() <= base.size() || !url.starts_with(base)) {
+    if (base.empty() || url.size() <= base.size() || !url.starts_with(base)) {
         return false;
     }
     return url.substr(base.size()).find_first_of("/\\?#") == std::string_view::npos;
@@ -91,7 +91,40 @@ std::expected<void, std::string> check_component(std::string_view component) {
     return {};
 }
 
+// UTF-8 in, UTF-16 code units out: one for each sequence, two for one of four
+// bytes. Paths reach here as valid UTF-8 (the manifest reader checks).
+std::size_t utf16_units(std::string_view text) {
+    std::size_t units = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80) {
+            units += byte >= 0xF0 ? 2 : 1;
+        }
+    }
+    return units;
+}
+
 }  // namespace
+
+std::expected<void, std::string> check_path_length(std::string_view path) {
+    if (const std::size_t units = utf16_units(path); units > MAX_PATH_UNITS) {
+        return std::unexpected(fmt::format("path is {} UTF-16 code units long; Windows holds at most {}", units,
+                                           MAX_PATH_UNITS));
+    }
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = start;
+        while (end < path.size() && !is_separator(path[end])) {
+            ++end;
+        }
+        if (const std::size_t units = utf16_units(path.substr(start, end - start)); units > MAX_COMPONENT_UNITS) {
+            return std::unexpected(fmt::format(
+                "a path component is {} UTF-16 code units long; Windows holds at most {}", units, MAX_COMPONENT_UNITS));
+        }
+        start = end + 1;
+    }
+    return {};
+}
 
 std::string duplicate_key(std::string_view path) {
     std::string key(path);
@@ -143,6 +176,9 @@ std::expected<std::filesystem::path, std::string> check_relative_path(std::strin
     }
     if (path.find('\0') != std::string_view::npos) {
         return std::unexpected(std::string("path contains a NUL byte"));
+    }
+    if (auto fits = check_path_length(path); !fits) {
+        return std::unexpected(std::move(fits.error()));
     }
     std::filesystem::path relative;
     std::size_t start = 0;

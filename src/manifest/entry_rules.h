@@ -22,8 +22,18 @@ inline constexpr std::array<std::string_view, 22> RESERVED_DEVICE_NAMES = {
     "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9",
 };
 
+// What a Windows path can hold, in UTF-16 code units: the whole path and each
+// component.
+inline constexpr std::size_t MAX_PATH_UNITS = 32'767;
+inline constexpr std::size_t MAX_COMPONENT_UNITS = 255;
+
+// The refusal of a path whose whole text or one of whose components (split at
+// "/" and "\") is longer than Windows can hold.
+std::expected<void, std::string> check_path_length(std::string_view path);
+
 // True when the url is one of the bases, byte for byte, followed by a
-// non-empty asset name without "/", "\", "?" or "#".
+// non-empty asset name without "/", "\", "?" or "#". A base that is not
+// configured (empty) matches nothing.
 bool is_known_asset(const Settings& settings, std::string_view url);
 
 // The release base followed by the path with each "/" and "\" as "__".

@@ -18,10 +18,14 @@ std::expected<std::string, platform::OsError> sha256_file(const std::filesystem:
     if (!file) {
         return std::unexpected(file.error());
     }
+    return sha256_of(*file);
+}
+
+std::expected<std::string, platform::OsError> sha256_of(platform::File& file) {
     platform::Sha256 digest;
     std::vector<std::byte> block(BLOCK_SIZE);
     for (;;) {
-        const auto got = file->read(block);
+        const auto got = file.read(block);
         if (!got) {
             return std::unexpected(got.error());
         }

@@ -50,6 +50,9 @@ std::expected<void, platform::OsError> save_local_manifest(const LocalManifest& 
     const std::filesystem::path staging_path =
         folder / fmt::format("{}.{}.tmp", LOCAL_MANIFEST_NAME, platform::current_process_id());
 
+    // Whatever holds the staging name goes first: a link planted there would
+    // carry the write to wherever it points. Removing a link removes the link.
+    (void)platform::remove_file(staging_path);
     auto saved = write_staging_file(staging_path, text);
     if (saved) {
         saved = platform::rename_replacing(staging_path, final_path);

@@ -35,6 +35,11 @@ public:
     // Creates the file, or empties it when it exists; write access only.
     static std::expected<File, OsError> create_truncate(const std::filesystem::path& path);
     static std::expected<File, OsError> open_read(const std::filesystem::path& path);
+    // Opens for reading a file that is about to be checked and started. On
+    // Windows nobody else may write, rename or delete it while it is open (it
+    // shares reading only), so what was checked is what starts. The host has
+    // no such lock; shell_launch_held starts the open file itself instead.
+    static std::expected<File, OsError> open_read_exclusive(const std::filesystem::path& path);
 
     // Continues short writes until every byte is written.
     std::expected<void, OsError> write_all(std::span<const std::byte> data);
@@ -47,6 +52,7 @@ public:
     std::expected<void, OsError> sync_to_device();
 
     bool is_open() const { return handle_ != invalid_handle; }
+    NativeHandle native_handle() const { return handle_; }
     void close();
 
 private:
@@ -72,7 +78,16 @@ std::expected<FileMetadata, OsError> file_metadata(const std::filesystem::path& 
 std::expected<void, OsError> rename_replacing(const std::filesystem::path& from,
                                               const std::filesystem::path& to);
 std::expected<void, OsError> remove_file(const std::filesystem::path& path);
+// Creates the folder and every missing folder above it, one at a time from the
+// top, without recursion however deep the path.
 std::expected<void, OsError> create_directories(const std::filesystem::path& path);
+// Creates one folder; a folder already there is success. A link there, even
+// one to a folder, is not a folder.
+std::expected<void, OsError> create_directory(const std::filesystem::path& path);
+// True when the path itself is a symbolic link, or on Windows any reparse
+// point (a symbolic link, a junction, a mount point); false when it is
+// something else or nothing. The link is not followed.
+std::expected<bool, OsError> is_link(const std::filesystem::path& path);
 
 // Asks the system to start writing a closed file's data to the storage device
 // now, without waiting for it, so that a later sync_file finds less to do.

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/files.h"
+
 namespace fenwix::platform {
 
 // Starts `program` through the system shell with administrator rights where the
@@ -16,5 +18,17 @@ namespace fenwix::platform {
 // "ShellExecuteW failed (code {})" with the shell's result.
 std::expected<void, std::string> shell_launch_elevated(const std::filesystem::path& program,
                                                        const std::optional<std::filesystem::path>& working_folder);
+
+// The same for a program the caller has checked and holds open as `held`
+// (File::open_read_exclusive of `program`), so that what starts is what was
+// checked. On Windows the shell starts `program` by its name while the handle
+// keeps every other process from writing, renaming or deleting it. The host
+// cannot lock a file against its owner; it starts the open file itself
+// (execveat on the descriptor), so renaming, deleting or replacing the name
+// changes nothing. What the host does not prevent: a process that already
+// holds the same file open for writing can still change its bytes between
+// the check and the start (once it runs, the kernel refuses such writes).
+std::expected<void, std::string> shell_launch_held(const File& held, const std::filesystem::path& program,
+                                                   const std::optional<std::filesystem::path>& working_folder);
 
 }  // namespace fenwix::platform

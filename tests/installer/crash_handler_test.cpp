@@ -76,7 +76,12 @@ TEST_F(CrashHandlerTest, TheFatalStartUpErrorExitsWithOneAndKeepsTheLog) {
         "This usually means the window could not be created on this machine.";
     EXPECT_EQ(result.err, "Fenwix: " + message + "\n\nDetails were written to:\n" + log_.string() + "\n");
     const std::string log = test::read_file(log_);
-    EXPECT_TRUE(log.ends_with("ERROR FenwixInstaller::logfile] " + message + "\n")) << log;
+    // The dialog's lines stay one record in the log.
+    std::string one_line = message;
+    for (std::size_t at = 0; (at = one_line.find('\n', at)) != std::string::npos; at += 2) {
+        one_line.replace(at, 1, "\\n");
+    }
+    EXPECT_TRUE(log.ends_with("ERROR FenwixInstaller::logfile] " + one_line + "\n")) << log;
 }
 
 TEST_F(CrashHandlerTest, AFailedWriteLosesThatRecordOnly) {

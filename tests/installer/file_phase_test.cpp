@@ -128,6 +128,27 @@ TEST_F(StageAndVerifyTest, EveryFailureIsReportedWithItsTextAndTheFileStaysRecor
     EXPECT_EQ(listing(dir_.path()), (std::vector<std::string>{"blocker=a file where a folder is needed"}));
 }
 
+// The entry passes the path rules on its own; joined to a deep installation
+// folder, its working name is longer than Windows can hold.
+TEST_F(StageAndVerifyTest, APathWindowsCannotHoldIsRefusedBeforeAnythingIsMade) {
+    fs::path folder = dir_.path();
+    for (int i = 0; i < 131; ++i) {
+        folder /= std::string(251, 'f');
+    }
+    const FileEntry entry = network_.add("x.dll", "bytes");
+    const std::size_t units = (folder / "x.dll.tmp").string().size();
+    ASSERT_GT(units, 32'767u);
+
+    const auto staged = stage_and_verify(folder, entry, progress_, staged_, network_, reporter_);
+
+    EXPECT_EQ(staged, std::unexpected(fmt::format(
+                          "rejected manifest entry `x.dll`: path is {} UTF-16 code units long; Windows holds at most 32767",
+                          units)));
+    EXPECT_TRUE(staged_.empty());
+    EXPECT_EQ(network_.download_requests.load(), 0);
+    EXPECT_TRUE(fs::is_empty(dir_.path()));
+}
+
 class CommitTest : public ::testing::Test {
 protected:
     StagedFile stage_file(const std::string& name, const std::string& content) {

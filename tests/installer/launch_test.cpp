@@ -4,11 +4,16 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "installer/launch.h"
+#include "manifest/file_digest.h"
+#include "platform/files.h"
+#include "platform/shell_launch.h"
 #include "support/file_text.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
@@ -74,16 +79,103 @@ TEST(Launch, ADownloadedProgramWithoutExecutePermissionStartsAsOnWindows) {
     EXPECT_EQ(test::read_file(dir / "started.txt"), "started\n");
 }
 
-TEST(Launch, MissingInstalledProgramIsLoggedAsError) {
+// A script that records that it ran, as the installed program.
+std::string recording_program(const std::string& tag) {
+    return "#!/bin/sh\necho " + tag + " >> started.txt\n";
+}
+
+std::string digest_of(const fs::path& path) { return sha256_file(path).value(); }
+
+// Waits a little for `file`; a program that must not start gets the same time.
+std::string started_tags(const fs::path& file) {
+    for (int i = 0; i < 50 && !fs::exists(file); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return fs::exists(file) ? test::read_file(file) : std::string();
+}
+
+TEST(CheckedLaunch, StartsOnlyTheProgramTheReleaseLists) {
+    struct Case {
+        const char* name;
+        // Prepares the folder; returns the digest the release lists.
+        std::function<std::optional<std::string>(const fs::path& folder)> arrange;
+        std::string started;
+        std::vector<test::CapturedRecord> after_launching;
+    };
+    const auto program_in = [](const fs::path& folder) { return folder / INSTALLED_EXE_NAME; };
+    const std::vector<Case> cases = {
+        {"unchanged",
+         [&](const fs::path& folder) {
+             test::write_file(program_in(folder), recording_program("installed"));
+             return digest_of(program_in(folder));
+         },
+         "installed\n", {}},
+        {"one byte changed",
+         [&](const fs::path& folder) {
+             test::write_file(program_in(folder), recording_program("installed"));
+             const std::string listed = digest_of(program_in(folder));
+             test::write_file(program_in(folder), recording_program("installeD"));
+             return listed;
+         },
+         "", {{log::Level::Error, "FenwixInstaller", std::string(LAUNCH_CHANGED_MESSAGE)}}},
+        {"replaced by a link to the listed program",
+         [&](const fs::path& folder) {
+             test::write_file(folder / "elsewhere", recording_program("installed"));
+             fs::create_symlink(folder / "elsewhere", program_in(folder));
+             return digest_of(folder / "elsewhere");
+         },
+         "", {{log::Level::Error, "FenwixInstaller",
+               "Failed to launch Fenwix: could not start {program}: Too many levels of symbolic links (os error 40)"}}},
+        {"not listed by the release",
+         [&](const fs::path& folder) {
+             test::write_file(program_in(folder), recording_program("installed"));
+             return std::nullopt;
+         },
+         "", {{log::Level::Error, "FenwixInstaller", std::string(LAUNCH_UNLISTED_MESSAGE)}}},
+        {"missing",
+         [](const fs::path&) { return std::optional<std::string>(std::string(64, '0')); },
+         "", {{log::Level::Error, "FenwixInstaller",
+               "Failed to launch Fenwix: could not start {program}: No such file or directory (os error 2)"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const std::string program = program_in(dir.path()).string();
+        const std::optional<std::string> listed = c.arrange(dir.path());
+        test::LogCapture log;
+        launch_installed_program(dir.path().string(), listed);
+
+        std::vector<test::CapturedRecord> expected = {{log::Level::Info, "FenwixInstaller", "Launching " + program}};
+        for (test::CapturedRecord record : c.after_launching) {
+            if (const auto at = record.message.find("{program}"); at != std::string::npos) {
+                record.message.replace(at, 9, program);
+            }
+            expected.push_back(record);
+        }
+        EXPECT_EQ(log.records(), expected);
+        EXPECT_EQ(started_tags(dir / "started.txt"), c.started);
+    }
+}
+
+// The host's stand-in for Windows' share lock: the held file runs even when
+// another file takes its name between the check and the start.
+TEST(CheckedLaunch, TheHeldFileRunsEvenWhenItsNameIsTakenOver) {
     test::TempDir dir;
-    const std::string program = (dir / "Fenwix.exe").string();
-    test::LogCapture log;
-    launch_installed_program(dir.path().string());
-    EXPECT_EQ(log.records(),
-              (std::vector<test::CapturedRecord>{
-                  {log::Level::Info, "FenwixInstaller", "Launching " + program},
-                  {log::Level::Error, "FenwixInstaller",
-                   "Failed to launch Fenwix: could not start " + program + ": No such file or directory (os error 2)"}}));
+    const fs::path program = dir / INSTALLED_EXE_NAME;
+    test::write_file(program, recording_program("checked"));
+    auto held = platform::File::open_read_exclusive(program);
+    ASSERT_TRUE(held);
+    test::write_file(dir / "swap", recording_program("swapped"));
+    fs::rename(dir / "swap", program);
+
+    ASSERT_EQ(platform::shell_launch_held(*held, program, dir.path()), (std::expected<void, std::string>{}));
+    EXPECT_EQ(started_tags(dir / "started.txt"), "checked\n");
+}
+
+TEST(CheckedLaunch, TheListedDigestIsFoundWhateverTheCaseOfItsPath) {
+    const std::vector<FileEntry> files = {{"bin/Fenwix.exe", "a", "u"}, {"FENWIX.EXE", "b", "u"}, {"x.dll", "c", "u"}};
+    EXPECT_EQ(listed_program_digest(files), "b");
+    EXPECT_EQ(listed_program_digest({files[0], files[2]}), std::nullopt);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <thread>
 
@@ -33,6 +34,32 @@ TEST(LogLineFormat, PadsEachLevelWordToFiveAndKeepsTheModuleField) {
     }
     EXPECT_EQ(format_log_line({2026, 1, 1, 23, 59, 59, 999}, Level::Info, "m", "Zürich ✓"),
               "[23:59:59.999 INFO  m] Zürich ✓\n");
+}
+
+// A manifest value that reaches a message must not start a record of its own
+// or turn the rest of the line around in a viewer.
+TEST(LogLineFormat, ControlAndBidiCharactersInAMessageAreEscapedOntoOneLine) {
+    const struct {
+        std::string_view message;
+        std::string_view shown;
+    } cases[] = {
+        {"a\n[09:03:07.041 INFO  FenwixInstaller] forged", R"(a\n[09:03:07.041 INFO  FenwixInstaller] forged)"},
+        {"cr\rlf\r\ntab\t", R"(cr\rlf\r\ntab\t)"},
+        {std::string_view("nul\0bell\x07" "esc\x1b" "del\x7f", 17), R"(nul\u{0}bell\u{7}esc\u{1b}del\u{7f})"},
+        {"c1 \xC2\x80 \xC2\x85 \xC2\x9F, not \xC2\xA0", R"(c1 \u{80} \u{85} \u{9f}, not )" "\xC2\xA0"},
+        {"ls\u2028ps\u2029", R"(ls\u{2028}ps\u{2029})"},
+        {"\u202Aa\u202Bb\u202Cc\u202Dd\u202Ee", R"(\u{202a}a\u{202b}b\u{202c}c\u{202d}d\u{202e}e)"},
+        {"\u2066a\u2067b\u2068c\u2069", R"(\u{2066}a\u{2067}b\u{2068}c\u{2069})"},
+        // Neighbours of the escaped ranges, and a backslash, stay as written.
+        {"\u2027\u202F\u2065\u206A C:\\Fenwix\\n", "\u2027\u202F\u2065\u206A C:\\Fenwix\\n"},
+        // A truncated sequence at the end is left alone, never read past.
+        {"end \xE2\x80", "end \xE2\x80"},
+    };
+    for (const auto& c : cases) {
+        const std::string line = format_log_line({2026, 1, 1, 9, 3, 7, 41}, Level::Warn, "m", c.message);
+        EXPECT_EQ(line, "[09:03:07.041 WARN  m] " + std::string(c.shown) + "\n");
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
+    }
 }
 
 TEST(LogPath, ReplacesTheStemsOwnExtension) {

@@ -48,6 +48,17 @@ TEST(UrlRule, AssetDirectlyUnderABaseByteForByte) {
     }
 }
 
+// A build whose base is not configured must not accept whatever a manifest names.
+TEST(UrlRule, ABaseThatIsNotConfiguredMatchesNothing) {
+    const Settings primary_only{SETTINGS.primary_base, "", ""};
+    const Settings none{"", "", ""};
+    for (const std::string& url : {"core.dll"s, "http://evil.example/core.dll"s, "x"s, SETTINGS.release_base + "a.dll"}) {
+        EXPECT_FALSE(is_known_asset(primary_only, url)) << url;
+        EXPECT_FALSE(is_known_asset(none, url)) << url;
+    }
+    EXPECT_TRUE(is_known_asset(primary_only, SETTINGS.primary_base + "core.dll"));
+}
+
 TEST(UrlRule, RefusalNamesPathThenUrlAndFirstBadEntryWins) {
     const std::string good = SETTINGS.primary_base + "a.dll";
     const Manifest manifest{"1", "h",
@@ -149,6 +160,44 @@ INSTANTIATE_TEST_SUITE_P(
                     // Other superscripts and other letters before ¹ are no port.
                     PathCase{"COM\xE2\x81\xB4", ""}, PathCase{"CON\xC2\xB9", ""}),
     [](const auto& row) { return "Case" + std::to_string(row.index); });
+
+std::string repeated(std::string_view piece, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) {
+        out += piece;
+    }
+    return out;
+}
+
+// Windows counts UTF-16 code units: a letter outside the BMP is two, an
+// accented letter of two UTF-8 bytes is one.
+TEST(PathRules, LengthsAreRefusedWhereWindowsCannotHoldThem) {
+    const std::string component_too_long = "a path component is 256 UTF-16 code units long; Windows holds at most 255";
+    // 128 components of 255 units and 127 separators: exactly 32,767.
+    std::string longest = std::string(255, 'p');
+    for (int i = 1; i < 128; ++i) {
+        longest += "/" + std::string(255, 'p');
+    }
+    const std::vector<PathCase> cases = {
+        {std::string(255, 'a'), ""},
+        {std::string(256, 'a'), component_too_long},
+        {"bin/" + std::string(256, 'a') + "/x.dll", component_too_long},
+        {repeated("\xC3\xA9", 255), ""},
+        {repeated("\xF0\x9F\x98\x80", 127) + "x", ""},
+        {repeated("\xF0\x9F\x98\x80", 128), component_too_long},
+        {longest, ""},
+        {longest + "/b", "path is 32769 UTF-16 code units long; Windows holds at most 32767"},
+    };
+    for (const PathCase& c : cases) {
+        SCOPED_TRACE(c.path.substr(0, 40));
+        const auto checked = check_relative_path(c.path);
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(checked.has_value()) << checked.error();
+        } else {
+            EXPECT_EQ(checked, std::unexpected(c.refusal));
+        }
+    }
+}
 
 TEST(ReservedDeviceNames, EachIsRefusedInAnyCaseWithAnyExtension) {
     const std::vector<std::string> names = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4",

@@ -73,6 +73,7 @@ std::optional<std::string> expected_phrase(const std::string& verdict) {
     if (verdict == "collision") return "`, which is the ";
     if (verdict == "json") return "invalid manifest JSON: ";
     if (verdict == "system") return "all download sources failed (last error: ";
+    if (verdict == "link") return " is a symbolic link or junction; the installer does not write through links";
     return std::nullopt;
 }
 
@@ -91,7 +92,7 @@ std::set<std::string> files_under(const fs::path& root) {
     }
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         if (!entry.is_directory()) {
-            names.insert(fs::relative(entry.path(), root).string());
+            names.insert(entry.path().lexically_relative(root).string());
         }
     }
     return names;
@@ -104,6 +105,13 @@ TEST_P(HostileManifestTest, RefusedOrInstalledInsideTheFolder) {
     HostHome home;
     const fs::path folder = home / "Apps/Fenwix";
 
+    // What a planted link may point at: a folder and a file outside the
+    // installation folder, which must stay as they are.
+    const fs::path outside = home / "outside";
+    fs::create_directories(outside);
+    write_file(outside / "victim.txt", "untouched");
+    std::set<std::string> planted;
+
     std::string entries;
     std::vector<std::pair<fs::path, std::string>> expected_files;
     for (std::size_t i = 0; i < hostile.entries.size(); ++i) {
@@ -111,6 +119,17 @@ TEST_P(HostileManifestTest, RefusedOrInstalledInsideTheFolder) {
         const std::string asset = fmt::format("f{}", i);
         server.route("/files/app/" + asset, Route::file(body));
         const std::string& entry = hostile.entries[i];
+        if (entry.starts_with('@')) {
+            const auto arrow = entry.find("->");
+            ASSERT_NE(arrow, std::string::npos) << entry;
+            const fs::path link = folder / entry.substr(1, arrow - 1);
+            const std::string target = replace_all(replace_all(entry.substr(arrow + 2), "OUTSIDE", outside.string()),
+                                                   "FOLDER", folder.string());
+            fs::create_directories(link.parent_path());
+            fs::create_symlink(target, link);
+            planted.insert(entry.substr(1, arrow - 1));
+            continue;
+        }
         std::string object;
         if (entry.starts_with('{')) {
             object = replace_all(replace_all(replace_all(entry, "$SHA", FolderNetwork::sha256_of(body)), "$URL",
@@ -124,7 +143,7 @@ TEST_P(HostileManifestTest, RefusedOrInstalledInsideTheFolder) {
                 expected_files.emplace_back(replace_all(path, "\\", "/"), body);
             }
         }
-        entries += (i == 0 ? "" : ", ") + object;
+        entries += (entries.empty() ? "" : ", ") + object;
     }
     const std::string manifest =
         fmt::format(R"({{"version": "6.6.6", "updater_hash": "h", "files": [{}]}})", entries);
@@ -138,16 +157,28 @@ TEST_P(HostileManifestTest, RefusedOrInstalledInsideTheFolder) {
     InstallReporter reporter([](ProgressReport) {});
     const auto outcome = run_install(InstallRequest{folder.string(), false, false}, reporter, services);
 
-    const auto outside = [&] {
+    const auto outside_names = [&] {
         std::set<std::string> names;
         for (const auto& name : files_under(home.path())) {
             const bool registration =
                 name.starts_with(".config/fenwix-host-registry/") || name.starts_with(".local/share/applications/");
-            if (!name.starts_with("Apps/Fenwix/") && !registration) names.insert(name);
+            if (!name.starts_with("Apps/Fenwix/") && !registration && name != "outside/victim.txt") names.insert(name);
         }
         return names;
     }();
-    EXPECT_EQ(outside, std::set<std::string>{}) << "written outside the folder";
+    EXPECT_EQ(outside_names, std::set<std::string>{}) << "written outside the folder";
+    EXPECT_EQ(read_file(outside / "victim.txt"), "untouched");
+    for (const std::string& link : planted) {
+        EXPECT_TRUE(fs::is_symlink(folder / link)) << link << " was replaced";
+    }
+    // Planted links that point at files are listed like files.
+    const auto installed = [&] {
+        std::set<std::string> names;
+        for (const auto& name : files_under(folder)) {
+            if (!planted.contains(name)) names.insert(name);
+        }
+        return names;
+    };
 
     if (hostile.verdict == "install") {
         ASSERT_TRUE(outcome.has_value()) << outcome.error();
@@ -156,14 +187,14 @@ TEST_P(HostileManifestTest, RefusedOrInstalledInsideTheFolder) {
             expected_names.insert(path.string());
             EXPECT_EQ(read_file(folder / path), body) << path;
         }
-        EXPECT_EQ(files_under(folder), expected_names);
+        EXPECT_EQ(installed(), expected_names);
         return;
     }
     const auto phrase = expected_phrase(hostile.verdict);
     ASSERT_TRUE(phrase.has_value()) << "unknown verdict `" << hostile.verdict << "`";
     ASSERT_FALSE(outcome.has_value()) << "installed: " << ::testing::PrintToString(files_under(folder));
     EXPECT_NE(outcome.error().find(*phrase), std::string::npos) << outcome.error();
-    EXPECT_EQ(files_under(folder), std::set<std::string>{}) << "a refused manifest leaves no file";
+    EXPECT_EQ(installed(), std::set<std::string>{}) << "a refused manifest leaves no file";
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, HostileManifestTest, ::testing::ValuesIn(corpus()),

@@ -199,6 +199,17 @@ void HttpsServer::answer(const std::string& method, const std::string& path, con
                 return false;
             });
         return;
+    case Route::Kind::Drip:
+        response.set_content_provider(
+            route.body.size(), type, [this, route](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                const std::size_t piece = std::min(route.drip_piece, route.body.size() - offset);
+                if (!sink.write(route.body.data() + offset, piece)) {
+                    return false;
+                }
+                std::unique_lock lock(mutex_);
+                return !stopping_changed_.wait_for(lock, route.drip_pause, [this] { return stopping_; });
+            });
+        return;
     case Route::Kind::Generated:
         response.set_content_provider(
             static_cast<std::size_t>(route.generated_size), type,

@@ -4,6 +4,7 @@
 // picks, with a certificate from a throw-away CA made at test time. Each path
 // gets a route that says how to answer, including the ways real servers fail.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -36,7 +37,7 @@ struct TestCertificates {
 const TestCertificates& test_certificates();
 
 struct Route {
-    enum class Kind { Body, Status, CutOff, Redirect, Stall, Generated };
+    enum class Kind { Body, Status, CutOff, Redirect, Stall, Generated, Drip };
     // How a HEAD request for the path is answered; GET is never affected.
     enum class Head { Normal, NoLength, ZeroLength, Fails };
 
@@ -48,6 +49,8 @@ struct Route {
     std::string location;
     std::uint64_t generated_size = 0;
     Head head = Head::Normal;
+    std::size_t drip_piece = 0;
+    std::chrono::milliseconds drip_pause{0};
     // Runs in the server's thread before it answers; tests hold responses with it.
     std::function<void()> before_answer;
 
@@ -86,6 +89,15 @@ struct Route {
     static Route stall(std::string body, std::size_t at) {
         Route route = cut_off(std::move(body), at);
         route.kind = Kind::Stall;
+        return route;
+    }
+    // Declares the whole length and sends it `piece` bytes at a time, with
+    // `pause` after each piece: a slow server that never stalls.
+    static Route drip(std::string body, std::size_t piece, std::chrono::milliseconds pause) {
+        Route route = file(std::move(body));
+        route.kind = Kind::Drip;
+        route.drip_piece = piece;
+        route.drip_pause = pause;
         return route;
     }
     // `size` bytes made on the fly, never held in memory.

@@ -4,8 +4,18 @@
 // FENWIX_SCREENSHOT_DIR set, the walk through the pages also saves a PNG of
 // each page there for a person to look at.
 
+#include <httplib.h>
+
 #include <QDir>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "manifest/entry_rules.h"
+#include "manifest/manifest.h"
 #include "ui/wizard_fixture.h"
 
 namespace fenwix::ui::test {
@@ -99,6 +109,66 @@ TEST_F(WizardOnX, EveryPageIsDrawnWithItsLightEdges) {
     settle();
     save(grab(), "page4-failed");
     EXPECT_EQ(text_of(item("finishedPage", "pageDescription")), "Fenwix could not be installed.");
+}
+
+std::string json_escaped(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out.push_back('\\');
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+// Markup in a manifest value reaches the screen through the error texts: the
+// window must show it as text and never load what it names.
+TEST_F(WizardOnX, MarkupFromAManifestIsShownAsTextAndFetchesNothing) {
+    httplib::Server listener;
+    std::atomic<int> requests = 0;
+    listener.set_logger([&](const httplib::Request&, const httplib::Response&) { ++requests; });
+    listener.Get(".*", [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
+    const int port = listener.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { listener.listen_after_bind(); });
+    while (!listener.is_running()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    const std::string image = fmt::format(R"(<img src="http://127.0.0.1:{}/leak.png" width="40" height="40">)", port);
+    const Settings settings{"https://dl.fenwix.example/files/app/", "", ""};
+    const auto manifest = parse_manifest(fmt::format(
+        R"({{"version": "1", "updater_hash": "x", "files": [)"
+        R"({{"path": "{0}", "sha256": "{1}", "url": "{2}core.dll"}},)"
+        R"({{"path": "core.dll", "sha256": "{1}", "url": "{0}"}}]}})",
+        json_escaped(image),
+        std::string(64, 'a'), settings.primary_base));
+    ASSERT_TRUE(manifest) << manifest.error();
+    const auto path_refusal = check_entries(*manifest);
+    const auto url_refusal = check_manifest_urls(settings, *manifest);
+    ASSERT_FALSE(path_refusal);
+    ASSERT_FALSE(url_refusal);
+    ASSERT_NE(path_refusal.error().find(image), std::string::npos) << path_refusal.error();
+    ASSERT_NE(url_refusal.error().find(image), std::string::npos) << url_refusal.error();
+
+    auto lines = window_->make_line_list();
+    window_->set_log_lines(lines);
+    lines->append(path_refusal.error());
+    lines->append(url_refusal.error());
+    window_->set_log_line_count(2);
+    go_to(3);
+    window_->set_install_finished(true);
+    window_->set_install_succeeded(false);
+    window_->set_install_error(url_refusal.error());
+    go_to(4);
+    EXPECT_EQ(text_of(item("failureDetails")).toStdString(), url_refusal.error());
+    // Loading an image is asynchronous; give it ample time to ask.
+    QTest::qWait(1500);
+
+    listener.stop();
+    serving.join();
+    EXPECT_EQ(requests.load(), 0) << "the window fetched an image named in a manifest";
 }
 
 }  // namespace

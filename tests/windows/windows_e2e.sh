@@ -260,11 +260,30 @@ after=$(cd "$folder" && find . -type f -exec sha256sum {} + | sort)
 [ ! -e "$folder/fenwix-started.txt" ] || fail "a failed install launched the program"
 echo "  the folder is unchanged, the log keeps its Error record, nothing was started"
 
-step "both manifests changed after signing: BCrypt refuses them, nothing is installed"
+step "Fenwix.exe swapped between the install and Finish: not started, the log kept"
 "$make_release" --sign "$key/release-key.pem" 1.2.5 "$primary" "$release" "$work/release" "$work/server/www" >/dev/null || fail "no third release"
-sed -i 's/"version": "1.2.5"/"version": "1.2.6"/' "$work/server/www/files/app/windows/manifest.json" \
-  "$work/server/www/fenwix/fenwix-releases/releases/latest/download/windows__manifest.json"
+rm -f "$folder/fenwix-started.txt"
 new_run 3
+start
+next; next; sleep 1.5; next
+for _ in $(seq 1200); do grep -q '"version": "1.2.5"' "$folder/.fenwix_manifest.json" 2>/dev/null && break; sleep 0.1; done
+grep -q '"version": "1.2.5"' "$folder/.fenwix_manifest.json" || fail "the third release was not installed"
+# Still a program that would run and leave its note, one byte longer.
+printf 'x' >> "$folder/Fenwix.exe"
+sleep 1; next; next
+expect_exit "after Finish with a swapped program"
+sleep 2
+[ ! -e "$folder/fenwix-started.txt" ] || fail "the swapped program was started: $(cat "$folder/fenwix-started.txt")"
+grep -q 'ERROR FenwixInstaller\] Fenwix.exe changed after it was installed; it was not started$' "$run/FenwixSetup.log" \
+  || fail "no error record for the swapped program"
+echo "  nothing was started; the kept log says Fenwix.exe changed after it was installed"
+
+step "both manifests changed after signing: BCrypt refuses them, nothing is installed"
+before=$(cd "$folder" && find . -type f -exec sha256sum {} + | sort)
+"$make_release" --sign "$key/release-key.pem" 1.2.6 "$primary" "$release" "$work/release" "$work/server/www" >/dev/null || fail "no fourth release"
+sed -i 's/"version": "1.2.6"/"version": "1.2.7"/' "$work/server/www/files/app/windows/manifest.json" \
+  "$work/server/www/fenwix/fenwix-releases/releases/latest/download/windows__manifest.json"
+new_run 4
 start
 next; next; sleep 1.5; next
 for _ in $(seq 600); do grep -q 'all manifest sources failed' "$run/FenwixSetup.log" 2>/dev/null && break; sleep 0.1; done

@@ -5,6 +5,8 @@
 #include <optional>
 #include <sstream>
 
+#include <fmt/format.h>
+
 #include "installer/net/tls_session_cache.h"
 
 namespace fenwix::net {
@@ -67,12 +69,47 @@ void ensure_curl_initialised() {
     (void)initialised;
 }
 
+int NetClient::Throughput::on_progress(void* self_pointer, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
+    auto& self = *static_cast<Throughput*>(self_pointer);
+    const Clock::time_point now = Clock::now();
+    const auto bytes = static_cast<std::uint64_t>(received < 0 ? 0 : received);
+    if (self.samples.empty()) {
+        self.samples.emplace_back(self.started, 0);
+    }
+    // libcurl calls back for every piece it receives; a few samples a window
+    // are enough to measure it.
+    if (now - self.samples.back().first >= self.window / 16) {
+        self.samples.emplace_back(now, bytes);
+    }
+    while (self.samples.size() > 1 && now - self.samples[1].first >= self.window) {
+        self.samples.pop_front();
+    }
+    const auto [since, base] = self.samples.front();
+    if (now - since < self.window) {
+        return 0;
+    }
+    const double seconds = std::chrono::duration<double>(now - since).count();
+    if (static_cast<double>(bytes - base) < static_cast<double>(self.floor) * seconds) {
+        self.too_slow = true;
+        return 1;
+    }
+    return 0;
+}
+
 CURLcode NetClient::perform() {
     error_buffer_[0] = '\0';
+    throughput_->started = Throughput::Clock::now();
+    throughput_->samples.clear();
+    throughput_->too_slow = false;
     return curl_easy_perform(handle_.get());
 }
 
 std::string NetClient::describe(CURLcode code) const {
+    if (code == CURLE_ABORTED_BY_CALLBACK && throughput_->too_slow) {
+        // Worded like libcurl's own stall message, which it stands beside.
+        return fmt::format("Operation too slow. Less than {} bytes/sec transferred the last {:g} seconds",
+                           throughput_->floor, std::chrono::duration<double>(throughput_->window).count());
+    }
     if (error_buffer_[0] != '\0') {
         return error_buffer_.get();
     }
@@ -93,8 +130,12 @@ NetClient new_net_client(const Settings& settings, const NetOptions& options) {
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
-    // A redirect must not turn a verified transfer into a plain one.
+    // Every request is verified HTTPS, whatever a base or a manifest names, and
+    // a redirect cannot turn it into a plain one.
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    // Older Windows still offers TLS 1.0 and 1.1 through Schannel.
+    curl_easy_setopt(handle, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
     // A proxy's answer to CONNECT is not the server's response.
     curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
@@ -104,6 +145,12 @@ NetClient new_net_client(const Settings& settings, const NetOptions& options) {
     curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, RECEIVE_BUFFER_BYTES);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stall_limit.count()));
+    client.throughput_ = std::make_unique<NetClient::Throughput>();
+    client.throughput_->floor = options.throughput_floor;
+    client.throughput_->window = options.throughput_window;
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &NetClient::Throughput::on_progress);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, client.throughput_.get());
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     if (options.tls_sessions != nullptr) {
         curl_easy_setopt(handle, CURLOPT_SHARE, options.tls_sessions->share());
     }

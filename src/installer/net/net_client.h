@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -20,6 +22,12 @@ struct NetOptions {
     // that stops sending cannot hold the installation forever and the next
     // source gets its turn.
     std::chrono::seconds stall_limit{30};
+    // A transfer that has run for at least `throughput_window` and received
+    // less than `throughput_floor` bytes a second over the last window fails
+    // the same way, so a server that drips a byte now and then cannot hold
+    // the installation for days either.
+    std::uint64_t throughput_floor = 1024;
+    std::chrono::milliseconds throughput_window{std::chrono::seconds(60)};
     // When set, clients resume TLS sessions negotiated by earlier clients.
     TlsSessionCache* tls_sessions = nullptr;
 };
@@ -37,16 +45,32 @@ public:
 private:
     friend NetClient new_net_client(const Settings& settings, const NetOptions& options);
 
+    // What the throughput floor watches; it lives on the heap so the handle's
+    // callback pointer stays valid when the client moves.
+    struct Throughput {
+        using Clock = std::chrono::steady_clock;
+        std::uint64_t floor = 0;
+        std::chrono::milliseconds window{};
+        Clock::time_point started;
+        // (time, bytes received) samples; the first is the newest one at least
+        // a window old.
+        std::deque<std::pair<Clock::time_point, std::uint64_t>> samples;
+        bool too_slow = false;
+        static int on_progress(void* self, curl_off_t, curl_off_t received, curl_off_t, curl_off_t);
+    };
+
     struct Cleanup {
         void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
     };
     std::unique_ptr<CURL, Cleanup> handle_;
     std::unique_ptr<char[]> error_buffer_;
+    std::unique_ptr<Throughput> throughput_;
 };
 
-// A fresh client: connection limit, redirects (at most 10, HTTPS only), status
-// 400 and above as failure, verified certificates, proxies from the
-// environment, the stall limit.
+// A fresh client: connection limit, HTTPS only (the first request and every
+// redirect, at most 10), TLS 1.2 or later, status 400 and above as failure,
+// verified certificates, proxies from the environment, the stall limit and the
+// throughput floor.
 NetClient new_net_client(const Settings& settings, const NetOptions& options = {});
 
 // libcurl's global set-up, done once before the first handle; safe to call from

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -27,6 +28,16 @@ std::expected<File, OsError> File::create_truncate(const std::filesystem::path& 
 
 std::expected<File, OsError> File::open_read(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::unexpected(last_os_error());
+    }
+    return File(fd);
+}
+
+std::expected<File, OsError> File::open_read_exclusive(const std::filesystem::path& path) {
+    // O_NOFOLLOW: a link put where the program was would otherwise be checked
+    // and started in its place.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         return std::unexpected(last_os_error());
     }
@@ -88,13 +99,55 @@ std::expected<void, OsError> remove_file(const std::filesystem::path& path) {
     return {};
 }
 
+std::expected<void, OsError> create_directory(const std::filesystem::path& path) {
+    if (::mkdir(path.c_str(), 0755) == 0) {
+        return {};
+    }
+    const int error = errno;
+    struct stat info {};
+    if (error == EEXIST && ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        return {};
+    }
+    return std::unexpected(os_error_from_code(error == EEXIST ? ENOTDIR : error));
+}
+
 std::expected<void, OsError> create_directories(const std::filesystem::path& path) {
-    std::error_code ec;
-    std::filesystem::create_directories(path, ec);
-    if (ec) {
-        return std::unexpected(os_error_from_code(ec.value()));
+    // The part that exists is found from the bottom, then each missing folder
+    // is made from the top; a manifest path of thousands of components costs
+    // a loop, never a deep stack.
+    std::filesystem::path existing = path;
+    std::vector<std::filesystem::path> missing;
+    struct stat info {};
+    while (!existing.empty() && ::stat(existing.c_str(), &info) != 0) {
+        missing.push_back(existing);
+        if (existing == existing.parent_path()) {
+            break;
+        }
+        existing = existing.parent_path();
+    }
+    if (!existing.empty() && missing.empty() && !S_ISDIR(info.st_mode)) {
+        return std::unexpected(os_error_from_code(ENOTDIR));
+    }
+    for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
+        if (::mkdir(folder->c_str(), 0755) != 0 && errno != EEXIST) {
+            return std::unexpected(last_os_error());
+        }
+    }
+    if (!missing.empty() && (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) {
+        return std::unexpected(os_error_from_code(ENOTDIR));
     }
     return {};
+}
+
+std::expected<bool, OsError> is_link(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT) {
+            return false;
+        }
+        return std::unexpected(last_os_error());
+    }
+    return S_ISLNK(info.st_mode);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <limits>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/win32/wide_text.h"
@@ -53,24 +54,30 @@ std::size_t root_length(const std::wstring& name) {
     return 0;
 }
 
-// `name` is in the extended form, without a trailing backslash.
+// `name` is in the extended form, without a trailing backslash. The part that
+// exists is found from the bottom, then each missing folder is made from the
+// top: a path of thousands of components costs a loop, never a deep stack.
 std::expected<void, OsError> create_folder_chain(const std::wstring& name) {
-    if (is_directory(name)) {
-        return {};
-    }
-    const auto cut = name.find_last_of(L'\\');
-    if (cut != std::wstring::npos && cut > root_length(name)) {
-        if (auto made = create_folder_chain(name.substr(0, cut)); !made) {
-            return made;
+    std::vector<std::size_t> missing_ends;
+    std::size_t end = name.size();
+    while (!is_directory(name.substr(0, end))) {
+        missing_ends.push_back(end);
+        const auto cut = name.find_last_of(L'\\', end - 1);
+        if (cut == std::wstring::npos || cut <= root_length(name)) {
+            break;
         }
+        end = cut;
     }
-    if (!CreateDirectoryW(name.c_str(), nullptr)) {
-        const DWORD error = GetLastError();
-        // Someone else may have made it in the meantime.
-        if (error == ERROR_ALREADY_EXISTS && is_directory(name)) {
-            return {};
+    for (auto at = missing_ends.rbegin(); at != missing_ends.rend(); ++at) {
+        const std::wstring folder = name.substr(0, *at);
+        if (!CreateDirectoryW(folder.c_str(), nullptr)) {
+            const DWORD error = GetLastError();
+            // Someone else may have made it in the meantime.
+            if (error == ERROR_ALREADY_EXISTS && is_directory(folder)) {
+                continue;
+            }
+            return std::unexpected(os_error_from_code(static_cast<int>(error)));
         }
-        return std::unexpected(os_error_from_code(static_cast<int>(error)));
     }
     return {};
 }
@@ -98,6 +105,19 @@ std::expected<File, OsError> File::open_read(const std::filesystem::path& path) 
         return std::unexpected(handle.error());
     }
     return File(*handle);
+}
+
+std::expected<File, OsError> File::open_read_exclusive(const std::filesystem::path& path) {
+    // Sharing reading only also lets the shell and the loader open the file
+    // to run it (execute access counts as reading), while every open for
+    // writing or deleting, and so every rename, fails until this handle closes.
+    const std::wstring name = win32::extended_length_path(path);
+    HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return std::unexpected(last_os_error());
+    }
+    return File(reinterpret_cast<File::NativeHandle>(handle));
 }
 
 std::expected<void, OsError> File::write_all(std::span<const std::byte> data) {
@@ -200,6 +220,35 @@ std::expected<void, OsError> create_directories(const std::filesystem::path& pat
         name.pop_back();
     }
     return create_folder_chain(name);
+}
+
+std::expected<void, OsError> create_directory(const std::filesystem::path& path) {
+    const std::wstring name = win32::extended_length_path(path);
+    if (CreateDirectoryW(name.c_str(), nullptr)) {
+        return {};
+    }
+    const DWORD error = GetLastError();
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        return {};
+    }
+    return std::unexpected(os_error_from_code(static_cast<int>(error == ERROR_ALREADY_EXISTS ? ERROR_DIRECTORY : error)));
+}
+
+std::expected<bool, OsError> is_link(const std::filesystem::path& path) {
+    // The attributes are those of the name itself: a symbolic link or a
+    // junction is reported as a reparse point, not followed.
+    const std::wstring name = win32::extended_length_path(path);
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+            return false;
+        }
+        return std::unexpected(os_error_from_code(static_cast<int>(error)));
+    }
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 // The cache manager's lazy writer starts on dirty pages within a second by

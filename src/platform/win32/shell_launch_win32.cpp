@@ -30,4 +30,14 @@ std::expected<void, std::string> shell_launch_elevated(const std::filesystem::pa
     return {};
 }
 
+std::expected<void, std::string> shell_launch_held(const File& held, const std::filesystem::path& program,
+                                                   const std::optional<std::filesystem::path>& working_folder) {
+    // The shell returns only once the program's process exists (after the
+    // elevation prompt), and the loader has mapped the image by then: the
+    // caller's handle, which shares reading only, stays open until after
+    // this returns.
+    (void)held;
+    return shell_launch_elevated(program, working_folder);
+}
+
 }  // namespace fenwix::platform

@@ -203,6 +203,51 @@ TEST_F(DownloadTest, StalledTransferGivesWayToTheNextSource) {
         << warnings().front();
 }
 
+// The figures are shrunk; what is checked is which transfers the floor ends.
+TEST_F(DownloadTest, ATransferBelowTheThroughputFloorFailsLikeAStall) {
+    net::NetOptions options;
+    options.throughput_floor = 4'000;
+    options.throughput_window = std::chrono::milliseconds(500);
+    const struct {
+        const char* name;
+        Route route;
+        bool completes;
+    } cases[] = {
+        // 400 bytes a second: a byte now and then keeps the stall limit happy.
+        {"a drip below the floor", Route::drip(pattern(4'000, 'd'), 20, std::chrono::milliseconds(50)), false},
+        // 40,000 bytes a second for about a second: slow, but above the floor.
+        {"slow but above the floor", Route::drip(pattern(40'000, 'f'), 2'000, std::chrono::milliseconds(50)), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.route("/one/core.dll", c.route);
+        server.route("/two/core.dll", Route::file("whole"));
+        LogCapture case_logs;
+        const auto warnings = [&case_logs] {
+            std::vector<std::string> out;
+            for (const auto& record : records_of(case_logs, "FenwixInstaller::net")) {
+                if (record.level == Level::Warn) out.push_back(record.message);
+            }
+            return out;
+        };
+
+        const auto done = net::download_file(settings, {server.url("/one/core.dll"), server.url("/two/core.dll")},
+                                             destination, {}, options);
+
+        ASSERT_TRUE(done.has_value()) << done.error();
+        if (c.completes) {
+            EXPECT_EQ(read_file(destination), c.route.body);
+            EXPECT_EQ(warnings(), std::vector<std::string>{});
+        } else {
+            EXPECT_EQ(read_file(destination), "whole");
+            EXPECT_EQ(warnings(), std::vector<std::string>{fmt::format(
+                                      "Download source {0} failed: failed to read download for {0}: Operation too "
+                                      "slow. Less than 4000 bytes/sec transferred the last 0.5 seconds",
+                                      server.url("/one/core.dll"))});
+        }
+    }
+}
+
 TEST(DownloadSources, OwnUrlThenReleaseAsset) {
     const Settings settings{"https://dl.test/files/app/", "https://code.test/a/r/releases/latest/download/", ""};
     const std::string release = settings.release_base;
@@ -221,6 +266,10 @@ TEST(DownloadSources, OwnUrlThenReleaseAsset) {
         SCOPED_TRACE(c.entry.path);
         EXPECT_EQ(net::download_sources(settings, c.entry), c.expected);
     }
+    // A build without a release base: an entry's bare path is no url to fetch.
+    const Settings primary_only{settings.primary_base, "", ""};
+    EXPECT_EQ(net::download_sources(primary_only, {"core.dll", "", settings.primary_base + "core.dll"}),
+              std::vector<std::string>{settings.primary_base + "core.dll"});
 }
 
 }  // namespace

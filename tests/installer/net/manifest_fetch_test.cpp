@@ -1,6 +1,8 @@
 #include <httplib.h>
+#include <openssl/ssl.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -8,6 +10,7 @@
 
 #include "installer/net/fetch.h"
 #include "net_test_support.h"
+#include "support/temp_dir.h"
 
 namespace fenwix::test {
 namespace {
@@ -193,6 +196,68 @@ TEST_F(ManifestFetchTest, RedirectToPlainHttpIsNotFollowed) {
     EXPECT_EQ(manifest.error(), "all manifest sources failed (last error: request failed: Protocol \"http\" not "
                                 "supported or disabled in libcurl)");
     EXPECT_FALSE(plain_contacted);
+}
+
+// A build or a manifest that names plain HTTP gets no request out at all.
+TEST_F(ManifestFetchTest, PlainHttpIsRefusedForEveryRequest) {
+    httplib::Server plain;
+    std::atomic<int> contacted = 0;
+    plain.set_logger([&](const httplib::Request&, const httplib::Response&) { ++contacted; });
+    plain.Get(".*", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content(good_manifest("1"), "application/json");
+    });
+    const int plain_port = plain.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(plain_port, 0);
+    std::thread plain_thread([&] { plain.listen_after_bind(); });
+    // Every request below fails at once; a stop before the listening starts would be lost.
+    while (!plain.is_running()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    Settings plain_settings = settings;
+    plain_settings.primary_base = fmt::format("http://127.0.0.1:{}/files/app/", plain_port);
+    plain_settings.release_base.clear();
+    const std::string asset = plain_settings.primary_base + "core.dll";
+    const std::string refused = "Protocol \"http\" not supported or disabled in libcurl";
+    TempDir folder;
+
+    const auto manifest = net::fetch_manifest(plain_settings);
+    const auto download = net::download_file(plain_settings, {asset}, folder / "core.dll.tmp", {});
+    const auto size = net::probe_size(plain_settings, {asset});
+
+    plain.stop();
+    plain_thread.join();
+    EXPECT_EQ(manifest, std::unexpected("all manifest sources failed (last error: request failed: " + refused + ")"));
+    EXPECT_EQ(download, std::unexpected(fmt::format(
+                            "all download sources failed (last error: download request failed for {}: {})", asset,
+                            refused)));
+    EXPECT_EQ(size, std::nullopt);
+    EXPECT_EQ(contacted.load(), 0);
+}
+
+// What the client offers, read from its own TLS session: servers that would
+// settle on TLS 1.0 or 1.1 (which older Windows still speaks) are refused.
+TEST_F(ManifestFetchTest, TheClientOffersNoTlsOlderThan12) {
+    server.route(primary_manifest_path(), Route::file(good_manifest("1")));
+    auto client = net::new_net_client(settings);
+    struct Seen {
+        CURL* handle;
+        long min_version = -1;
+    } seen{client.handle()};
+    curl_easy_setopt(client.handle(), CURLOPT_URL, primary().c_str());
+    curl_easy_setopt(client.handle(), CURLOPT_WRITEDATA, &seen);
+    curl_easy_setopt(client.handle(), CURLOPT_WRITEFUNCTION,
+                     +[](char*, std::size_t size, std::size_t count, void* data) -> std::size_t {
+                         auto& state = *static_cast<Seen*>(data);
+                         const curl_tlssessioninfo* session = nullptr;
+                         if (curl_easy_getinfo(state.handle, CURLINFO_TLS_SSL_PTR, &session) == CURLE_OK &&
+                             session != nullptr && session->backend == CURLSSLBACKEND_OPENSSL) {
+                             state.min_version = SSL_get_min_proto_version(static_cast<SSL*>(session->internals));
+                         }
+                         return size * count;
+                     });
+
+    ASSERT_EQ(client.perform(), CURLE_OK);
+    EXPECT_EQ(seen.min_version, TLS1_2_VERSION);
 }
 
 TEST_F(ManifestFetchTest, ServerThatIsNotTrustedFailsTheRequest) {

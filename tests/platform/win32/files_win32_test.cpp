@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,6 +102,40 @@ TEST(LongPaths, EveryFileOperationWorksPastMaxPath) {
     EXPECT_FALSE(platform::exists(final_name));
     remove_long_tree(folder.native(), dir.path().native());
     EXPECT_FALSE(platform::exists(folder));
+}
+
+// Wine 8 cannot make a link itself (CreateSymbolicLinkW succeeds without
+// making one; junctions are not supported), so tools/windows_check.sh plants
+// Unix links, which Wine shows as reparse points when they lead to a folder:
+// FOLDER\real is a folder, FOLDER\bin a link to a folder beside FOLDER.
+TEST(Links, AFolderLinkIsSeenAsALinkAndIsNoFolderToCreate) {
+    const std::string fixture = std::getenv("FENWIX_LINK_FIXTURE") ? std::getenv("FENWIX_LINK_FIXTURE") : "";
+    if (fixture.empty()) {
+        GTEST_SKIP() << "FENWIX_LINK_FIXTURE names no planted links (tools/windows_check.sh sets it)";
+    }
+    const fs::path folder = fs::path(std::wstring(fixture.begin(), fixture.end()));
+    const auto link = [](const fs::path& path) { return is_link(path).value_or(false) ? "link" : "no link"; };
+    EXPECT_STREQ(link(folder / L"bin"), "link");
+    EXPECT_STREQ(link(folder / L"real"), "no link");
+    EXPECT_STREQ(link(folder / L"missing"), "no link");
+    EXPECT_TRUE(is_link(folder / L"missing").has_value());
+    EXPECT_TRUE(platform::create_directory(folder / L"real").has_value());
+    const auto through_link = platform::create_directory(folder / L"bin");
+    ASSERT_FALSE(through_link.has_value());
+    EXPECT_EQ(through_link.error().code, ERROR_DIRECTORY);
+}
+
+// Wine looks each component up again for every call, so the depth stays
+// modest here; the host installs a path of 1,500 folders (hostile corpus).
+TEST(Folders, ADeepPathIsMadeOneFolderAtATime) {
+    test::TempDir dir;
+    fs::path deep = dir.path();
+    for (int i = 0; i < 200; ++i) {
+        deep /= L"d";
+    }
+    ASSERT_TRUE(platform::create_directories(deep).has_value());
+    EXPECT_NE(GetFileAttributesW(win32::extended_length_path(deep).c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(platform::create_directories(deep / L"e").has_value()) << "only the missing end is made";
 }
 
 TEST(Files, AnOpenFileCanBeReadAndDeletedByOthers) {

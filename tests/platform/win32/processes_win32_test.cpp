@@ -8,11 +8,14 @@
 #include <thread>
 
 #include "installer/launch.h"
+#include "manifest/file_digest.h"
 #include "platform/files.h"
 #include "platform/process_info.h"
+#include "platform/path_text.h"
 #include "platform/process_list.h"
 #include "platform/shell_launch.h"
 #include "support/file_text.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 
 namespace fenwix {
@@ -167,6 +170,63 @@ TEST(ShellLaunch, AMissingProgramFailsWithTheShellsCode) {
     test::TempDir dir;
     EXPECT_EQ(launch_elevated(dir / L"Fenwix.exe"),
               (std::expected<void, std::string>(std::unexpect, "ShellExecuteW failed (code 2)")));
+}
+
+
+// The report the probe writes when started without arguments, or nothing after `wait`.
+std::wstring probe_report(const fs::path& folder, std::chrono::seconds wait) {
+    const auto give_up = std::chrono::steady_clock::now() + wait;
+    std::string bytes = test::read_file(folder / L"probe_report.txt");
+    while (bytes.empty() && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        bytes = test::read_file(folder / L"probe_report.txt");
+    }
+    return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2);
+}
+
+TEST(CheckedLaunch, NobodyCanWriteRenameOrDeleteTheHeldProgramUntilItHasStarted) {
+    test::TempDir dir;
+    const fs::path program = dir / L"Fenwix.exe";
+    ASSERT_TRUE(CopyFileW(probe().c_str(), program.c_str(), FALSE));
+    auto held = platform::File::open_read_exclusive(program);
+    ASSERT_TRUE(held);
+
+    HANDLE writer = CreateFileW(program.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    if (writer != INVALID_HANDLE_VALUE) {
+        CloseHandle(writer);
+    }
+    EXPECT_FALSE(MoveFileExW(program.c_str(), (dir / L"moved.exe").c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_FALSE(DeleteFileW(program.c_str()));
+    const fs::path swap = dir / L"swap.exe";
+    ASSERT_TRUE(CopyFileW(probe().c_str(), swap.c_str(), FALSE));
+    EXPECT_FALSE(MoveFileExW(swap.c_str(), program.c_str(), MOVEFILE_REPLACE_EXISTING));
+
+    ASSERT_EQ(platform::shell_launch_held(*held, program, dir.path()), (std::expected<void, std::string>{}));
+    EXPECT_EQ(probe_report(dir.path(), std::chrono::seconds(30)), dir.path().native() + L"\n0");
+}
+
+TEST(CheckedLaunch, AChangedProgramIsNotStarted) {
+    test::TempDir dir;
+    const fs::path program = dir / L"Fenwix.exe";
+    ASSERT_TRUE(CopyFileW(probe().c_str(), program.c_str(), FALSE));
+    const std::string listed = sha256_file(program).value();
+    {
+        auto appended = test::read_file(program) + "x";
+        test::write_file(program, appended);
+    }
+    test::LogCapture log;
+    launch_installed_program(platform::display_text(dir.path()), listed);
+    EXPECT_EQ(log.records().back(),
+              (test::CapturedRecord{log::Level::Error, "FenwixInstaller", std::string(LAUNCH_CHANGED_MESSAGE)}));
+    EXPECT_EQ(probe_report(dir.path(), std::chrono::seconds(3)), L"");
+
+    test::write_file(program, test::read_file(probe()));
+    launch_installed_program(platform::display_text(dir.path()), sha256_file(program).value());
+    EXPECT_EQ(log.records().back().level, log::Level::Info);
+    EXPECT_EQ(probe_report(dir.path(), std::chrono::seconds(30)), dir.path().native() + L"\n0");
 }
 
 }  // namespace
