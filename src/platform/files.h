@@ -73,6 +73,9 @@ std::expected<void, OsError> rename_replacing(const std::filesystem::path& from,
                                               const std::filesystem::path& to);
 std::expected<void, OsError> remove_file(const std::filesystem::path& path);
 std::expected<void, OsError> create_directories(const std::filesystem::path& path);
+// Removes a folder only when it is empty; a folder with anything in it stays
+// and the error says why.
+std::expected<void, OsError> remove_empty_folder(const std::filesystem::path& path);
 
 // Asks the system to start writing a closed file's data to the storage device
 // now, without waiting for it, so that a later sync_file finds less to do.

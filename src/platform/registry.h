@@ -15,6 +15,7 @@ namespace fenwix::platform::registry {
 using Status = std::int32_t;
 
 inline constexpr Status SUCCESS = 0;
+inline constexpr Status ERROR_FILE_NOT_FOUND = 2;
 inline constexpr Status ERROR_PATH_NOT_FOUND = 3;
 inline constexpr Status ERROR_ACCESS_DENIED = 5;
 inline constexpr Status ERROR_INVALID_HANDLE = 6;
@@ -68,5 +69,14 @@ Status set_string_value(const UserKey& key, std::u16string_view name, std::u16st
 
 // REG_DWORD: the number's four bytes, little-endian.
 Status set_dword_value(const UserKey& key, std::u16string_view name, std::uint32_t number);
+
+// The text of a REG_SZ value of `subkey`, without its terminator.
+// ERROR_FILE_NOT_FOUND when the key or the value does not exist; a value of
+// another type is refused with ERROR_INVALID_PARAMETER.
+std::expected<std::u16string, Status> read_string_value(std::u16string_view subkey, std::u16string_view name);
+
+// Deletes `subkey` with every key below it and all their values.
+// ERROR_FILE_NOT_FOUND when there is no such key.
+Status delete_key_tree(std::u16string_view subkey);
 
 }  // namespace fenwix::platform::registry

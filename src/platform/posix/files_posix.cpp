@@ -88,6 +88,13 @@ std::expected<void, OsError> remove_file(const std::filesystem::path& path) {
     return {};
 }
 
+std::expected<void, OsError> remove_empty_folder(const std::filesystem::path& path) {
+    if (::rmdir(path.c_str()) != 0) {
+        return std::unexpected(last_os_error());
+    }
+    return {};
+}
+
 std::expected<void, OsError> create_directories(const std::filesystem::path& path) {
     std::error_code ec;
     std::filesystem::create_directories(path, ec);

@@ -34,6 +34,9 @@ public:
     bool add_with_parents(std::u16string_view path);
     // Replaces a value of the same name in place, or appends a new one.
     static void set(Key& key, Value value);
+    static const Value* find_value(const Key& key, std::u16string_view name);
+    // Removes the key and every key below it; false when there was none.
+    bool erase_tree(std::u16string_view path);
 
     const std::vector<Key>& keys() const { return keys_; }
 

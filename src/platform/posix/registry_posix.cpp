@@ -205,4 +205,45 @@ Status set_dword_value(const UserKey& key, std::u16string_view name, std::uint32
     return change_value(key, name, [&] { return number; });
 }
 
+std::expected<std::u16string, Status> read_string_value(std::u16string_view subkey, std::u16string_view name) {
+    std::lock_guard lock(hive_mutex);
+    auto file = registry_file();
+    if (!file) {
+        return std::unexpected(file.error());
+    }
+    auto hive = load(*file);
+    if (!hive) {
+        return std::unexpected(hive.error());
+    }
+    const host_registry::Key* key = hive->find(subkey);
+    const host_registry::Value* value = key ? Hive::find_value(*key, name) : nullptr;
+    if (value == nullptr) {
+        return std::unexpected(ERROR_FILE_NOT_FOUND);
+    }
+    if (const auto* text = std::get_if<std::u16string>(&value->data)) {
+        return *text;
+    }
+    return std::unexpected(ERROR_INVALID_PARAMETER);
+}
+
+Status delete_key_tree(std::u16string_view subkey) {
+    // The hive's root is no key anyone may delete.
+    if (subkey.empty()) {
+        return ERROR_ACCESS_DENIED;
+    }
+    std::lock_guard lock(hive_mutex);
+    auto file = registry_file();
+    if (!file) {
+        return file.error();
+    }
+    auto hive = load(*file);
+    if (!hive) {
+        return hive.error();
+    }
+    if (!hive->erase_tree(subkey)) {
+        return ERROR_FILE_NOT_FOUND;
+    }
+    return store(*file, *hive);
+}
+
 }  // namespace fenwix::platform::registry

@@ -64,4 +64,48 @@ Status set_dword_value(const UserKey& key, std::u16string_view name, std::uint32
                                               bytes.data(), static_cast<DWORD>(bytes.size())));
 }
 
+std::expected<std::u16string, Status> read_string_value(std::u16string_view subkey, std::u16string_view name) {
+    if (has_zero_unit(subkey) || has_zero_unit(name)) {
+        return std::unexpected(ERROR_INVALID_PARAMETER);
+    }
+    const std::wstring key_name = win32::to_wide(subkey);
+    const std::wstring value_name = win32::to_wide(name);
+    // The value may grow between the two calls; ask again until it fits.
+    for (;;) {
+        DWORD bytes = 0;
+        LSTATUS status = RegGetValueW(HKEY_CURRENT_USER, key_name.c_str(), value_name.c_str(), RRF_RT_REG_SZ,
+                                      nullptr, nullptr, &bytes);
+        if (status == ERROR_UNSUPPORTED_TYPE) {
+            return std::unexpected(ERROR_INVALID_PARAMETER);
+        }
+        if (status != ERROR_SUCCESS) {
+            return std::unexpected(static_cast<Status>(status));
+        }
+        std::wstring data(bytes / sizeof(wchar_t) + 1, L'\0');
+        DWORD got = static_cast<DWORD>(data.size() * sizeof(wchar_t));
+        status = RegGetValueW(HKEY_CURRENT_USER, key_name.c_str(), value_name.c_str(), RRF_RT_REG_SZ, nullptr,
+                              data.data(), &got);
+        if (status == ERROR_MORE_DATA) {
+            continue;
+        }
+        if (status != ERROR_SUCCESS) {
+            return std::unexpected(static_cast<Status>(status));
+        }
+        // RegGetValueW guarantees a terminator, which the count includes.
+        data.resize(got / sizeof(wchar_t));
+        while (!data.empty() && data.back() == L'\0') {
+            data.pop_back();
+        }
+        return std::u16string(data.begin(), data.end());
+    }
+}
+
+Status delete_key_tree(std::u16string_view subkey) {
+    if (subkey.empty() || has_zero_unit(subkey)) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    const std::wstring name = win32::to_wide(subkey);
+    return static_cast<Status>(RegDeleteTreeW(HKEY_CURRENT_USER, name.c_str()));
+}
+
 }  // namespace fenwix::platform::registry
