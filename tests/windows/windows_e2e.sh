@@ -19,9 +19,10 @@ port=$(cache_value FENWIX_WINDOWS_E2E_PORT)
 ca=$(cache_value FENWIX_WINDOWS_E2E_CA)
 program="$build/bin/e2e/FenwixSetup.exe"
 sample_app="$build/bin/sample/Fenwix.exe"
+uninstaller="$build/bin/FenwixUninstaller.exe"
 inspect="$build/bin/windows_inspect.exe"
 make_release=${FENWIX_MAKE_RELEASE:-$repo/build/bin/fenwix_make_release}
-for needed in "$program" "$sample_app" "$inspect" "$make_release"; do
+for needed in "$program" "$sample_app" "$uninstaller" "$inspect" "$make_release"; do
   [ -x "$needed" ] || { echo "FAIL: $needed is missing (build the host and the Windows program first)"; exit 1; }
 done
 if [ -z "${DISPLAY:-}" ]; then
@@ -49,8 +50,9 @@ step() { echo "- $*"; }
 rm -rf "$shots"
 mkdir -p "$shots"
 
-# The sample release: the demo's files, with a real Windows Fenwix.exe.
-"$tools/sample_release.sh" "$work/release"
+# The sample release: the demo's files, with a real Windows Fenwix.exe and
+# the Windows uninstaller.
+"$tools/sample_release.sh" "$work/release" "$uninstaller"
 cp "$sample_app" "$work/release/Fenwix.exe"
 primary="https://localhost:$port/files/app/"
 release="https://localhost:$port/fenwix/fenwix-releases/releases/latest/download/"
@@ -77,6 +79,10 @@ for setting in 'level="asInvoker"' '<longPathAware' '>PerMonitorV2</dpiAwareness
   grep -aqF "$setting" "$program" || fail "the application manifest lacks $setting"
 done
 echo "  Fenwix Setup 2.0.0 with its icon; asInvoker, long paths, per-monitor DPI, Windows 10 and 11"
+resource=$(win version "$(winepath -w "$uninstaller" 2>/dev/null | tr -d '\r')")
+[ "$resource" = "Fenwix Uninstaller|2.0.0|2.0.0.0|1" ] || fail "the uninstaller's version resource: '$resource'"
+grep -aqF 'level="asInvoker"' "$uninstaller" || fail "the uninstaller's manifest lacks asInvoker"
+echo "  FenwixUninstaller.exe: Fenwix Uninstaller 2.0.0 with its icon, asInvoker"
 
 # Wine 8 lacks EnableNonClientDpiScaling. Qt calls it for each window of a
 # per-monitor DPI aware program that Wine does not report as aware in version
@@ -257,5 +263,50 @@ after=$(cd "$folder" && find . -type f -exec sha256sum {} + | sort)
 [ "$before" = "$after" ] || fail "the folder changed: $(diff <(echo "$before") <(echo "$after"))"
 [ ! -e "$folder/fenwix-started.txt" ] || fail "a failed install launched the program"
 echo "  the folder is unchanged, the log keeps its Error record, nothing was started"
+
+step "Uninstall as Windows starts it (the command in UninstallString): nothing of ours left, the user's files stay"
+mkdir -p "$folder/resources/mine"
+printf 'notes' > "$folder/resources/mine/notes.txt"
+temp_win=$(win temp)
+temp_dir=$(fenwix_unix_path "${temp_win%\\}")
+wine "$inspect" uninstall > "$work/uninstall.out" 2>/dev/null & pid=$!
+# Two message boxes titled "Fenwix Uninstall": the question (Yes is the
+# default button) and the result; Return answers each.
+answer_box() {
+  local box=
+  for _ in $(seq 300); do
+    box=$(xdotool search --onlyvisible --name '^Fenwix Uninstall$' 2>/dev/null | head -n1) && [ -n "$box" ] && break
+    sleep 0.1
+  done
+  [ -n "$box" ] || fail "no message box titled 'Fenwix Uninstall' ($1)"
+  sleep 0.5
+  eval "$(xdotool getwindowgeometry --shell "$box" | sed 's/^/BOX_/')"
+  import -window root -crop "${BOX_WIDTH}x${BOX_HEIGHT}+${BOX_X}+${BOX_Y}" "$shots/$2.png"; mogrify +repage "$shots/$2.png"
+  xdotool windowfocus "$box" 2>/dev/null; sleep 0.2; xdotool key Return
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible --name '^Fenwix Uninstall$' 2>/dev/null | grep -qx "$box" || return 0
+    sleep 0.1
+  done
+  fail "the message box ($1) did not close"
+}
+answer_box "question" 5-uninstall-question
+answer_box "result" 6-uninstall-result
+expect_exit "the uninstall"
+result=$(tr -d '\r' < "$work/uninstall.out")
+[ "$result" = "\"$folder_win\\FenwixUninstaller.exe\"|0" ] || fail "the uninstall ran as: '$result'"
+# Its own file goes once it has ended, through the helper it left behind.
+for _ in $(seq 100); do [ -e "$folder/FenwixUninstaller.exe" ] || break; sleep 0.1; done
+left=$(cd "$folder" && find . | sort | tr '\n' ' ')
+[ "$left" = ". ./resources ./resources/mine ./resources/mine/notes.txt " ] || fail "left in the folder: $left"
+registry=$(win registry)
+[ "$(grep -vc '|missing$' <<< "$registry")" = 0 ] || fail "registry values left:
+$registry"
+for link in "$desktop\\Fenwix.lnk" "$roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Fenwix.lnk"; do
+  [ ! -e "$(fenwix_unix_path "$link")" ] || fail "$link is left"
+done
+[ ! -e "$temp_dir/FenwixUninstaller.log" ] || fail "the uninstaller kept its log: $(cat "$temp_dir/FenwixUninstaller.log")"
+echo "  exit code 0; only resources\\mine\\notes.txt is left; no keys, no links, no log"
+helpers=$(find "$temp_dir" -maxdepth 1 -name 'FenwixUninstaller-*.exe' | wc -l)
+echo "  the removal helper's copy left in the temporary folder: $helpers"
 
 echo "PASS"

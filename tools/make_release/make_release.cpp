@@ -3,7 +3,14 @@
 // "/" written as "__", published under both bases, and the manifest lists each
 // file with its digest and its URL under the primary base.
 //
-//   fenwix_make_release VERSION PRIMARY_BASE RELEASE_BASE INPUT_FOLDER WEB_ROOT
+//   fenwix_make_release [--uninstaller FILE] VERSION PRIMARY_BASE RELEASE_BASE INPUT_FOLDER WEB_ROOT
+//
+// Every release carries the uninstaller as FenwixUninstaller.exe at the top of
+// the folder, listed with its digest like any other file, so the installer
+// installs it beside Fenwix.exe where the uninstall entry names it.
+// --uninstaller names the program to ship under that name (the host build's
+// FenwixUninstaller, or FenwixUninstaller.exe from the Windows build); without
+// it the input folder must already hold FenwixUninstaller.exe.
 //
 // WEB_ROOT receives the files at the URL paths of the bases (the part after the
 // host), so a web server with that root serves both: the primary manifest at
@@ -13,6 +20,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,29 +50,55 @@ bool write_text(const fs::path& path, const std::string& text) {
 
 }  // namespace
 
+constexpr const char* UNINSTALLER_NAME = "FenwixUninstaller.exe";
+
 int main(int argc, char** argv) {
-    if (argc != 6) {
-        std::fprintf(stderr, "usage: %s VERSION PRIMARY_BASE RELEASE_BASE INPUT_FOLDER WEB_ROOT\n", argv[0]);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::optional<fs::path> uninstaller;
+    if (args.size() >= 2 && args[0] == "--uninstaller") {
+        uninstaller = args[1];
+        args.erase(args.begin(), args.begin() + 2);
+    }
+    if (args.size() != 5) {
+        std::fprintf(stderr,
+                     "usage: %s [--uninstaller FILE] VERSION PRIMARY_BASE RELEASE_BASE INPUT_FOLDER WEB_ROOT\n",
+                     argv[0]);
         return 2;
     }
-    const std::string version = argv[1];
-    const fenwix::Settings bases{argv[2], argv[3], ""};
-    const fs::path input = argv[4];
-    const fs::path web_root = argv[5];
+    const std::string version = args[0];
+    const fenwix::Settings bases{args[1], args[2], ""};
+    const fs::path input = args[3];
+    const fs::path web_root = args[4];
 
-    std::vector<fs::path> files;
+    // Where each file of the release is read from, by its path in the release.
+    std::map<fs::path, fs::path> sources;
     for (const auto& entry : fs::recursive_directory_iterator(input)) {
         if (entry.is_regular_file()) {
-            files.push_back(fs::relative(entry.path(), input));
+            const fs::path relative = fs::relative(entry.path(), input);
+            sources.emplace(relative, input / relative);
         }
     }
-    std::ranges::sort(files);
+    if (uninstaller) {
+        if (!fs::is_regular_file(*uninstaller)) {
+            std::fprintf(stderr, "no uninstaller at %s\n", uninstaller->c_str());
+            return 1;
+        }
+        sources.insert_or_assign(fs::path(UNINSTALLER_NAME), *uninstaller);
+    } else if (!sources.contains(fs::path(UNINSTALLER_NAME))) {
+        std::fprintf(stderr, "a release needs %s: name it with --uninstaller FILE\n", UNINSTALLER_NAME);
+        return 1;
+    }
+    std::vector<fs::path> files;
+    for (const auto& [relative, source] : sources) {
+        files.push_back(relative);
+    }
 
     nlohmann::ordered_json entries = nlohmann::ordered_json::array();
     std::string updater_hash;
     for (const fs::path& relative : files) {
         const std::string path = relative.generic_string();
-        const auto digest = fenwix::sha256_file(input / relative);
+        const fs::path& source = sources.at(relative);
+        const auto digest = fenwix::sha256_file(source);
         if (!digest) {
             std::fprintf(stderr, "cannot read %s: %s\n", path.c_str(), digest.error().text().c_str());
             return 1;
@@ -73,7 +108,7 @@ int main(int argc, char** argv) {
         for (const std::string& base : {bases.primary_base, bases.release_base}) {
             const fs::path target = web_root / path_of(base) / asset;
             fs::create_directories(target.parent_path());
-            fs::copy_file(input / relative, target, fs::copy_options::overwrite_existing);
+            fs::copy_file(source, target, fs::copy_options::overwrite_existing);
         }
         if (relative.filename() == "FenwixUpdater.exe") {
             updater_hash = *digest;
