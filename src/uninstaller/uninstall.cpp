@@ -81,12 +81,14 @@ void remove_files(const fs::path& program, const fs::path& folder, const LocalMa
             continue;
         }
         // join_entry_path spells the folder as given, so going up ends there.
+        // A folder already known has its parents known too.
         for (fs::path above = target->parent_path(); !platform::same_path(above, folder) && above.has_relative_path();
              above = above.parent_path()) {
-            if (std::none_of(folders.begin(), folders.end(),
-                             [&](const fs::path& known) { return platform::same_path(known, above); })) {
-                folders.push_back(above);
+            if (std::any_of(folders.begin(), folders.end(),
+                            [&](const fs::path& known) { return platform::same_path(known, above); })) {
+                break;
             }
+            folders.push_back(above);
         }
         if (same_place(*target, program)) {
             continue;
@@ -96,14 +98,12 @@ void remove_files(const fs::path& program, const fs::path& folder, const LocalMa
     remove_listed_file(folder / LOCAL_MANIFEST_NAME, problems);
 
     // A folder has more components than every folder above it.
-    std::vector<fs::path>& ordered = folders;
-    std::stable_sort(ordered.begin(), ordered.end(), [](const fs::path& a, const fs::path& b) {
+    std::stable_sort(folders.begin(), folders.end(), [](const fs::path& a, const fs::path& b) {
         return std::distance(a.begin(), a.end()) > std::distance(b.begin(), b.end());
     });
-    for (const fs::path& below : ordered) {
+    for (const fs::path& below : folders) {
         if (auto removed = platform::remove_empty_folder(below); removed) {
             log::info(MODULE_UNINSTALLER, "Removed {}", shown(below));
-            continue;
         } else if (!platform::exists(below)) {
             continue;
         } else if (std::error_code ec; !fs::is_empty(below, ec) && !ec) {

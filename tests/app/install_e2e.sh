@@ -101,6 +101,9 @@ registry="$HOME/.config/fenwix-host-registry/HKEY_CURRENT_USER.reg"
 command=$(iconv -f UTF-16LE -t UTF-8 "$registry" | tr -d '\r' | sed -n 's/^"UninstallString"="\(.*\)"$/\1/p' \
   | sed 's/\\"/"/g; s/\\\\/\\/g')
 [ -n "$command" ] || fail "no UninstallString"
+# The entry joins the folder and the file name with Windows' backslash, which
+# the host reads as its own separator.
+command=${command//\\//}
 uninstaller_path=$(eval "printf '%s' $command")
 [ "$uninstaller_path" = "$folder/FenwixUninstaller.exe" ] || fail "UninstallString names $uninstaller_path"
 # Windows runs any program file the user may read; the host needs the execute bit.

@@ -293,11 +293,13 @@ answer_box "question" 5-uninstall-question
 answer_box "result" 6-uninstall-result
 expect_exit "the uninstall"
 result=$(tr -d '\r' < "$work/uninstall.out")
-[ "$result" = "\"$folder_win\\FenwixUninstaller.exe\"|0" ] || fail "the uninstall ran as: '$result'"
+[ "$result" = "\"$folder_win\\FenwixUninstaller.exe\"|0" ] \
+  || fail "the uninstall ran as: '$result' $(cat "$temp_dir/FenwixUninstaller.log" 2>/dev/null)"
 # Its own file goes once it has ended, through the helper it left behind.
 for _ in $(seq 100); do [ -e "$folder/FenwixUninstaller.exe" ] || break; sleep 0.1; done
 left=$(cd "$folder" && find . | sort | tr '\n' ' ')
-[ "$left" = ". ./resources ./resources/mine ./resources/mine/notes.txt " ] || fail "left in the folder: $left"
+[ "$left" = ". ./resources ./resources/mine ./resources/mine/notes.txt " ] \
+  || fail "left in the folder: $left $(cat "$temp_dir/FenwixUninstaller.log" 2>/dev/null)"
 registry=$(win registry)
 [ "$(grep -vc '|missing$' <<< "$registry")" = 0 ] || fail "registry values left:
 $registry"
