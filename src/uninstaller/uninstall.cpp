@@ -59,6 +59,20 @@ bool same_place(const fs::path& a, const fs::path& b) {
     return platform::same_path(a, b) || platform::same_path(resolved(a), resolved(b));
 }
 
+// The path rules keep an entry below the folder as written; a folder on the
+// way that is a symbolic link or a junction could still lead elsewhere.
+bool inside(const fs::path& file, const fs::path& folder) {
+    const fs::path root = resolved(folder);
+    for (fs::path above = resolved(file.parent_path());; above = above.parent_path()) {
+        if (platform::same_path(above, root)) {
+            return true;
+        }
+        if (!above.has_relative_path()) {
+            return false;
+        }
+    }
+}
+
 void remove_listed_file(const fs::path& file, Problems& problems) {
     if (auto removed = platform::remove_file(file); removed) {
         log::info(MODULE_UNINSTALLER, "Removed {}", shown(file));
@@ -78,6 +92,10 @@ void remove_files(const fs::path& program, const fs::path& folder, const LocalMa
         const auto target = join_entry_path(folder, entry);
         if (!target) {
             problems.add("skipped manifest entry `{}`: not a file inside the installation folder", entry);
+            continue;
+        }
+        if (!inside(*target, folder)) {
+            problems.add("skipped manifest entry `{}`: a link leads it out of the installation folder", entry);
             continue;
         }
         // join_entry_path spells the folder as given, so going up ends there.

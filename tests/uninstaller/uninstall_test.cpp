@@ -44,7 +44,7 @@ std::set<std::string> tree(const fs::path& root) {
         return names;
     }
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        names.insert(fs::relative(entry.path(), root).generic_string() + (entry.is_directory() ? "/" : ""));
+        names.insert(entry.path().lexically_relative(root).generic_string() + (entry.is_directory() ? "/" : ""));
     }
     return names;
 }
@@ -234,13 +234,18 @@ TEST_F(Uninstall, ARefusedEntryIsSkippedAndReportedAndNothingOutsideIsTouched) {
     manifest.files["../outside.txt"] = std::string(64, 'b');
     manifest.files["engine/../../outside.txt"] = std::string(64, 'b');
     manifest.files["engine/missing.dll"] = std::string(64, 'c');  // already gone: no problem
+    // A folder the user linked elsewhere does not lead the removal out.
+    fs::create_directory_symlink(home / ".local/share", folder / "shared");
+    manifest.files["shared/outside.txt"] = std::string(64, 'd');
     ASSERT_TRUE(save_local_manifest(manifest, folder));
 
     EXPECT_EQ(run_uninstall(program(), {}, services()), EXIT_INCOMPLETE);
 
     EXPECT_TRUE(fs::exists(home / ".local/share/outside.txt"));
-    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_EQ(tree(folder), std::set<std::string>{"shared/"});  // the user's link, not ours
     ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("skipped manifest entry `shared/outside.txt`: a link leads it out"), std::string::npos)
+        << failures[0];
     EXPECT_NE(failures[0].find("skipped manifest entry `../outside.txt`"), std::string::npos) << failures[0];
     EXPECT_NE(failures[0].find("skipped manifest entry `engine/../../outside.txt`"), std::string::npos);
     EXPECT_EQ(failures[0].find("missing.dll"), std::string::npos) << failures[0];
