@@ -165,8 +165,9 @@ TEST_F(RegistryWin32, TheUninstallerReadsTheProtocolCommandAndDeletesTheWholeTre
     EXPECT_TRUE(uninstaller::names_installed_program(program, L"c:\\apps\\FEN WIX\\"));
     EXPECT_TRUE(uninstaller::names_installed_program(program, L"\\\\?\\C:\\Apps\\Fen wix"));
     EXPECT_FALSE(uninstaller::names_installed_program(program, L"C:\\Apps\\Fen wix2"));
+    // <windows.h> makes the status names macros: the system's own numbers.
     EXPECT_EQ(platform::registry::read_string_value(u"Software\\Classes\\fenwix-launcher", u"Missing").error(),
-              platform::registry::ERROR_FILE_NOT_FOUND);
+              ERROR_FILE_NOT_FOUND);
 
     EXPECT_EQ(platform::registry::delete_key_tree(u"Software\\Classes\\FENWIX-launcher"),
               platform::registry::SUCCESS);
@@ -174,7 +175,7 @@ TEST_F(RegistryWin32, TheUninstallerReadsTheProtocolCommandAndDeletesTheWholeTre
     HKEY key = nullptr;
     EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, CLASS_KEY.c_str(), 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(platform::registry::delete_key_tree(u"Software\\Classes\\fenwix-launcher"),
-              platform::registry::ERROR_FILE_NOT_FOUND);
+              ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(RegistryWin32, KeysAreOpenedForWritingOnly) {
