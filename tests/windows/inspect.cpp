@@ -13,6 +13,8 @@
 //                                  command line), waits for it and prints
 //                                  command|exit code
 //   windows_inspect temp           the user's temporary folder
+//   windows_inspect sleep SECONDS  does nothing for that long (copied as
+//                                  Fenwix.exe, it is a running Fenwix)
 #include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
@@ -20,6 +22,7 @@
 #include <shobjidl.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -220,7 +223,11 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"temp" && argc == 2) {
         return temp();
     }
-    std::fputs("usage: windows_inspect registry | link FILE | folder NAME | version FILE | uninstall | temp\n",
+    if (command == L"sleep" && argc == 3) {
+        Sleep(static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10)) * 1000);
+        return 0;
+    }
+    std::fputs("usage: windows_inspect registry | link FILE | folder NAME | version FILE | uninstall | temp | sleep SECONDS\n",
                stderr);
     return 2;
 }

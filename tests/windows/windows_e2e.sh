@@ -264,6 +264,45 @@ after=$(cd "$folder" && find . -type f -exec sha256sum {} + | sort)
 [ ! -e "$folder/fenwix-started.txt" ] || fail "a failed install launched the program"
 echo "  the folder is unchanged, the log keeps its Error record, nothing was started"
 
+step "the uninstaller, silent: a running Fenwix.exe blocks it (exit code 2) with nothing removed"
+state() { (cd "$folder" && find . -type f -exec sha256sum {} + | sort); win registry; }
+before=$(state)
+cp "$inspect" "$work/Fenwix.exe"
+wine "$work/Fenwix.exe" sleep 120 >/dev/null 2>&1 & sleeper=$!
+sleep 3
+code=0; wine "$folder/FenwixUninstaller.exe" /S >/dev/null 2>&1 || code=$?
+kill "$sleeper" 2>/dev/null; wait "$sleeper" 2>/dev/null
+[ "$code" = 2 ] || fail "exit code $code while Fenwix.exe runs"
+[ "$(state)" = "$before" ] || fail "a blocked uninstall changed something: $(diff <(echo "$before") <(state))"
+echo "  exit code 2; files and registry unchanged"
+
+step "the uninstaller of another folder with a damaged local manifest (silent: exit code 1)"
+# It leaves its own folder alone and the protocol and links that point at
+# the real installation; the uninstall key goes, as it always does, and is
+# put back from an export for the last step.
+reg='C:\windows\system32\reg.exe'
+entry_reg=$(winepath -w "$work/entry.reg" 2>/dev/null | tr -d '\r')
+wine "$reg" export 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Fenwix' "$entry_reg" /y \
+  >/dev/null 2>&1 || fail "could not export the uninstall entry"
+other="$work/other"
+mkdir -p "$other/engine"
+cp "$folder/FenwixUninstaller.exe" "$other/"
+printf 'x' > "$other/engine/core.dll"
+printf '{"version": "1.2.3", "files": {' > "$other/.fenwix_manifest.json"
+other_before=$(cd "$other" && find . -type f -exec sha256sum {} + | sort)
+code=0; wine "$other/FenwixUninstaller.exe" /S >/dev/null 2>&1 || code=$?
+[ "$code" = 1 ] || fail "exit code $code with a damaged local manifest"
+[ "$(cd "$other" && find . -type f -exec sha256sum {} + | sort)" = "$other_before" ] || fail "the other folder changed"
+registry=$(win registry)
+grep -qxF "$uninstall|missing" <<< "$registry" || fail "the uninstall key stayed"
+[ "$(grep -c '^Software\\Classes\\fenwix-launcher[^|]*|[^m]' <<< "$registry")" = 4 ] \
+  || fail "the protocol of the real installation did not stay: $registry"
+for link in "$desktop\\Fenwix.lnk" "$roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Fenwix.lnk"; do
+  [ -e "$(fenwix_unix_path "$link")" ] || fail "$link of the real installation was removed"
+done
+wine "$reg" import "$entry_reg" >/dev/null 2>&1 || fail "could not put the uninstall entry back"
+echo "  exit code 1; its folder unchanged; the real installation's protocol and links stay"
+
 step "Uninstall as Windows starts it (the command in UninstallString): nothing of ours left, the user's files stay"
 mkdir -p "$folder/resources/mine"
 printf 'notes' > "$folder/resources/mine/notes.txt"
