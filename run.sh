@@ -38,9 +38,9 @@ echo "Building the demo installer (build-demo/) for $primary ..."
 cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DFENWIX_BUILD_TESTS=OFF \
   -DFENWIX_PRIMARY_BASE="$primary" -DFENWIX_RELEASE_BASE="$release" \
   -DFENWIX_CA_BUNDLE="$run_dir/ca/ca.pem" -DFENWIX_RELEASE_KEYS="$run_dir/keys/release-key.pub.pem" >/dev/null
-cmake --build build-demo -j2 --target FenwixSetup fenwix_make_release | grep -v '^\[' || true
+cmake --build build-demo -j2 --target FenwixSetup FenwixUninstaller fenwix_make_release | grep -v '^\[' || true
 
-tools/demo/sample_release.sh "$run_dir/release"
+tools/demo/sample_release.sh "$run_dir/release" build-demo/bin/FenwixUninstaller
 build-demo/bin/fenwix_make_release --sign "$run_dir/keys/release-key.pem" \
   1.0.0 "$primary" "$release" "$run_dir/release" "$run_dir/server/www"
 tools/demo/serve.sh start "$run_dir/server" "$port" "$run_dir/ca"

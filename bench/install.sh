@@ -11,7 +11,7 @@ files=${2:-200}
 size_mib=${3:-1024}
 port=${4:-48491}
 tools="$(cd "$(dirname "$0")/../tools/demo" && pwd)"
-for binary in bench_install fenwix_make_release; do
+for binary in bench_install fenwix_make_release FenwixUninstaller; do
   [ -x "$build_dir/bin/$binary" ] || { echo "no $build_dir/bin/$binary: build it first" >&2; exit 2; }
 done
 
@@ -25,7 +25,7 @@ for i in $(seq -w 1 "$files"); do
 done
 primary="https://127.0.0.1:$port/files/app/"
 release="https://127.0.0.1:$port/fenwix/fenwix-releases/releases/latest/download/"
-"$build_dir/bin/fenwix_make_release" 1.0.0 "$primary" "$release" "$work/release" "$work/server/www" >/dev/null
+"$build_dir/bin/fenwix_make_release" --uninstaller "$build_dir/bin/FenwixUninstaller" 1.0.0 "$primary" "$release" "$work/release" "$work/server/www" >/dev/null
 rm -rf "$work/release"
 "$tools/serve.sh" start "$work/server" "$port" "$work/ca"
 find "$work/server/www" -type f -exec cat {} + > /dev/null  # both runs read from the page cache

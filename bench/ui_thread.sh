@@ -21,7 +21,7 @@ pid=
 mkdir -p "$work/release/data" "$work/home"
 for i in $(seq -w 1 "$files"); do head -c 1024 /dev/urandom > "$work/release/data/f$i.bin"; done
 printf '#!/bin/sh\n' > "$work/release/Fenwix.exe"
-"$build/bin/fenwix_make_release" 1.0.0 "https://127.0.0.1:$port/files/app/" \
+"$build/bin/fenwix_make_release" --uninstaller "$build/bin/FenwixUninstaller" 1.0.0 "https://127.0.0.1:$port/files/app/" \
   "https://127.0.0.1:$port/fenwix/fenwix-releases/releases/latest/download/" "$work/release" "$work/server/www" >/dev/null
 "$tools/serve.sh" start "$work/server" "$port" "$root/.run/ca"
 cp "$build/bin/FenwixSetup" "$work/"

@@ -60,7 +60,7 @@ rm -rf "$demo"
 mkdir -p "$demo/screenshots"
 tools/demo/make_ca.sh "$ca"
 
-tools/demo/sample_release.sh "$demo/release"
+tools/demo/sample_release.sh "$demo/release" build-windows/bin/FenwixUninstaller.exe
 cp build-windows/bin/sample/Fenwix.exe "$demo/release/Fenwix.exe"
 primary="https://localhost:$port/files/app/"
 release="https://localhost:$port/fenwix/fenwix-releases/releases/latest/download/"

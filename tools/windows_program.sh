@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Windows program: FenwixSetup.exe, one static executable with Qt
-# and libcurl linked in, in build-windows/ (or BUILD_DIR), together with what
+# and libcurl linked in, and FenwixUninstaller.exe, which every release
+# carries, in build-windows/ (or BUILD_DIR), together with what
 # its end-to-end check under Wine needs (the installer with local download
 # bases, the sample release's Fenwix.exe, a reader of registry and links) and
 # the start-up probes for bench/windows.sh.
@@ -24,5 +25,5 @@ curl=$(sed -n 's/^FENWIX_CURL_PREFIX=//p' <<< "$prefixes")
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
   -DFENWIX_BUILD_TESTS=OFF -DFENWIX_WINDOWS_DEPS_PREFIXES="$qt;$curl" \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake "$@" >/dev/null
-cmake --build "$build" -j2 --target FenwixSetup FenwixSetup_e2e fenwix_sample_app windows_inspect \
+cmake --build "$build" -j2 --target FenwixSetup FenwixUninstaller FenwixSetup_e2e fenwix_sample_app windows_inspect \
   startup_probe_wizard startup_probe_minimal

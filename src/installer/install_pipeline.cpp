@@ -11,23 +11,13 @@
 #include "manifest/release_trust.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
-#include "platform/process_list.h"
 
 namespace fenwix {
 
 InstallServices default_install_services(Network& network) {
     InstallServices services;
     services.network = &network;
-    services.is_app_running = [] {
-        // A process list that cannot be taken at all hides nothing: no process matches.
-        std::vector<std::optional<std::filesystem::path>> executables;
-        if (auto processes = platform::running_processes()) {
-            for (const auto& process : *processes) {
-                executables.push_back(process.executable);
-            }
-        }
-        return is_app_running(executables);
-    };
+    services.is_app_running = &is_app_running_now;
     services.write_uninstall_entry = &write_uninstall_entry;
     services.register_url_protocol = &integration::register_url_protocol;
     services.create_desktop_shortcut = [](const std::filesystem::path& target) {
@@ -52,7 +42,7 @@ InstallOutcome run_install(const InstallRequest& request, InstallReporter& repor
     }
 
     if (services.is_app_running()) {
-        return std::unexpected(std::string("Fenwix is still running. Please close it and try again."));
+        return std::unexpected(std::string(APP_RUNNING_MESSAGE));
     }
 
     auto plan = services.network->fetch_install_plan();

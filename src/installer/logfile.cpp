@@ -145,12 +145,14 @@ std::string format_log_line(const platform::LocalTime& time, log::Level level,
 }
 
 void init_log_file(const std::optional<Path>& executable) {
+    init_log_file_at(executable ? log_path_for(*executable) : std::nullopt);
+}
+
+void init_log_file_at(const std::optional<Path>& path) {
     std::optional<LogState::OpenLog> opened;
-    if (executable) {
-        if (auto path = log_path_for(*executable)) {
-            if (auto file = platform::File::create_truncate(*path)) {
-                opened = LogState::OpenLog{*path, std::move(*file)};
-            }
+    if (path) {
+        if (auto file = platform::File::create_truncate(*path)) {
+            opened = LogState::OpenLog{*path, std::move(*file)};
         }
     }
     {

@@ -53,6 +53,10 @@ std::string format_log_line(const platform::LocalTime& time, log::Level level,
 // formatted and dropped.
 void init_log_file(const std::optional<std::filesystem::path>& executable);
 
+// The same with the log at `path`, for a program whose own folder is no place
+// for it.
+void init_log_file_at(const std::optional<std::filesystem::path>& path);
+
 void write_log_header(const std::optional<std::filesystem::path>& executable, const platform::SystemInfo& system);
 
 // One record on whether manifests must be signed: that signatures are not

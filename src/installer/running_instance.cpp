@@ -2,6 +2,7 @@
 
 #include "installer/launch.h"
 #include "platform/path_text.h"
+#include "platform/process_list.h"
 #include "platform/text_case.h"
 
 namespace fenwix {
@@ -21,6 +22,16 @@ bool is_app_running(const std::vector<std::optional<std::filesystem::path>>& exe
         }
     }
     return false;
+}
+
+bool is_app_running_now() {
+    std::vector<std::optional<std::filesystem::path>> executables;
+    if (auto processes = platform::running_processes()) {
+        for (const auto& process : *processes) {
+            executables.push_back(process.executable);
+        }
+    }
+    return is_app_running(executables);
 }
 
 }  // namespace fenwix

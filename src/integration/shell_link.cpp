@@ -198,4 +198,91 @@ std::expected<void, std::string> ShellLink::write(const std::filesystem::path& l
     return {};
 }
 
+namespace {
+
+class Cursor {
+public:
+    explicit Cursor(std::string_view bytes) : bytes_(bytes) {}
+    std::optional<std::uint32_t> u16(std::size_t at) const { return number(at, 2); }
+    std::optional<std::uint32_t> u32(std::size_t at) const { return number(at, 4); }
+
+    // A zero-terminated string of `unit` bytes per character starting at `at`
+    // and ending before `end`.
+    std::optional<std::string> text(std::size_t at, std::size_t end, std::size_t unit) const {
+        std::u16string wide;
+        std::string narrow;
+        for (std::size_t i = at; i + unit <= end; i += unit) {
+            const std::uint32_t c = *number(i, unit);
+            if (c == 0) {
+                return unit == 2 ? platform::utf16_to_utf8(wide) : narrow;
+            }
+            if (unit == 2) {
+                wide += static_cast<char16_t>(c);
+            } else {
+                narrow += static_cast<char>(c);
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::optional<std::uint32_t> number(std::size_t at, std::size_t size) const {
+        if (at > bytes_.size() || bytes_.size() - at < size) {
+            return std::nullopt;
+        }
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < size; ++i) {
+            value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes_[at + i])) << (8 * i);
+        }
+        return value;
+    }
+    std::string_view bytes_;
+};
+
+constexpr std::uint32_t HAS_LINK_TARGET_ID_LIST = 0x1;
+
+}  // namespace
+
+std::optional<std::string> read_link_target(std::string_view bytes) {
+    const Cursor at(bytes);
+    if (at.u32(0) != HEADER_SIZE || bytes.size() < HEADER_SIZE ||
+        bytes.substr(4, sizeof LINK_CLSID) != std::string_view(reinterpret_cast<const char*>(LINK_CLSID),
+                                                               sizeof LINK_CLSID)) {
+        return std::nullopt;
+    }
+    const std::uint32_t flags = *at.u32(0x14);
+    std::size_t info = HEADER_SIZE;
+    if (flags & HAS_LINK_TARGET_ID_LIST) {
+        const auto id_list_size = at.u16(info);
+        if (!id_list_size) {
+            return std::nullopt;
+        }
+        info += 2 + *id_list_size;
+    }
+    if (!(flags & HAS_LINK_INFO)) {
+        return std::nullopt;
+    }
+    const auto info_size = at.u32(info);
+    const auto header_size = at.u32(info + 4);
+    const auto info_flags = at.u32(info + 8);
+    if (!info_size || !header_size || !info_flags || !(*info_flags & VOLUME_ID_AND_LOCAL_BASE_PATH) ||
+        *info_size > bytes.size() - info) {
+        return std::nullopt;
+    }
+    const std::size_t end = info + *info_size;
+    const bool unicode = *header_size >= LINK_INFO_HEADER_SIZE;
+    const auto base_offset = at.u32(info + (unicode ? 28 : 16));
+    const auto suffix_offset = at.u32(info + (unicode ? 32 : 24));
+    if (!base_offset || !suffix_offset) {
+        return std::nullopt;
+    }
+    const std::size_t unit = unicode ? 2 : 1;
+    auto base = at.text(info + *base_offset, end, unit);
+    auto suffix = at.text(info + *suffix_offset, end, unit);
+    if (!base || !suffix) {
+        return std::nullopt;
+    }
+    return *base + *suffix;
+}
+
 }  // namespace fenwix::integration

@@ -48,4 +48,10 @@ private:
     std::optional<std::string> icon_location_;
 };
 
+// The path a link opens, read from its LinkInfo (the local base path and the
+// common suffix, the UTF-16 copy when there is one). Nothing for a link that
+// names its target only otherwise (an item ID list alone, a network share) or
+// whose bytes do not hold together: such a link cannot be shown to be ours.
+std::optional<std::string> read_link_target(std::string_view bytes);
+
 }  // namespace fenwix::integration

@@ -30,4 +30,12 @@ std::string local_manifest_text(const LocalManifest& manifest);
 std::expected<void, platform::OsError> save_local_manifest(const LocalManifest& manifest,
                                                            const std::filesystem::path& folder);
 
+// Reads what save_local_manifest wrote: an object with a string "version" and
+// a "files" object whose members are strings; other members are skipped. The
+// error names what is wrong and where ("... at line L column C").
+std::expected<LocalManifest, std::string> parse_local_manifest(std::string_view text);
+
+// The folder's LOCAL_MANIFEST_NAME, read and parsed; the error names the file.
+std::expected<LocalManifest, std::string> load_local_manifest(const std::filesystem::path& folder);
+
 }  // namespace fenwix

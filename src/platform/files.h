@@ -88,6 +88,9 @@ std::expected<void, OsError> create_directory(const std::filesystem::path& path)
 // point (a symbolic link, a junction, a mount point); false when it is
 // something else or nothing. The link is not followed.
 std::expected<bool, OsError> is_link(const std::filesystem::path& path);
+// Removes a folder only when it is empty; a folder with anything in it stays
+// and the error says why.
+std::expected<void, OsError> remove_empty_folder(const std::filesystem::path& path);
 
 // Asks the system to start writing a closed file's data to the storage device
 // now, without waiting for it, so that a later sync_file finds less to do.

@@ -14,6 +14,12 @@ std::string display_text(const std::filesystem::path& path);
 // The exact text of a path, or nothing when it is not valid text.
 std::optional<std::string> exact_text(const std::filesystem::path& path);
 
+// Whether two absolute paths name the same place as the system compares
+// names: spelled alike once "." and ".." are resolved and repeated
+// separators dropped; on Windows also without regard to letter case, with
+// "/" read as a backslash and the \\?\ prefix ignored. Neither needs to exist.
+bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
+
 // A path from UTF-8 text, without reinterpretation on any platform.
 std::filesystem::path path_from_utf8(std::string_view text);
 

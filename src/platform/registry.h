@@ -17,6 +17,7 @@ namespace fenwix::platform::registry {
 using Status = std::int32_t;
 
 inline constexpr Status SUCCESS = 0;
+inline constexpr Status ERROR_FILE_NOT_FOUND = 2;
 inline constexpr Status ERROR_PATH_NOT_FOUND = 3;
 inline constexpr Status ERROR_ACCESS_DENIED = 5;
 inline constexpr Status ERROR_INVALID_HANDLE = 6;
@@ -77,5 +78,9 @@ Status set_dword_value(const UserKey& key, std::u16string_view name, std::uint32
 // another type is ERROR_UNSUPPORTED_TYPE.
 std::expected<std::optional<std::u16string>, Status> get_string_value(std::u16string_view subkey,
                                                                       std::u16string_view name);
+
+// Deletes `subkey` with every key below it and all their values.
+// ERROR_FILE_NOT_FOUND when there is no such key.
+Status delete_key_tree(std::u16string_view subkey);
 
 }  // namespace fenwix::platform::registry

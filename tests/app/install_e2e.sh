@@ -3,9 +3,9 @@
 # (nginx on 127.0.0.1 with a throw-away CA), driven with xdotool at the
 # positions the layout fixes. The program holds the public half of KEY_FOLDER's
 # release key, and every release here is signed with it.
-# Usage: install_e2e.sh PROGRAM MAKE_RELEASE PORT CA_FOLDER KEY_FOLDER
+# Usage: install_e2e.sh PROGRAM MAKE_RELEASE PORT CA_FOLDER KEY_FOLDER UNINSTALLER
 set -u
-program=$1 release_tool=$2 port=$3 ca=$4 key=$5
+program=$1 release_tool=$2 port=$3 ca=$4 key=$5 uninstaller=$6
 make_release() { "$release_tool" --sign "$key/release-key.pem" "$@"; }
 tools="$(cd "$(dirname "$0")/../../tools/demo" && pwd)"
 if [ -z "${DISPLAY:-}" ] || ! command -v xdotool >/dev/null || ! command -v nginx >/dev/null; then
@@ -27,7 +27,7 @@ fail() {
 }
 
 "$tools/make_ca.sh" "$ca" || fail "no CA"
-"$tools/sample_release.sh" "$work/release"
+"$tools/sample_release.sh" "$work/release" "$uninstaller"
 primary="https://127.0.0.1:$port/files/app/"
 release="https://127.0.0.1:$port/fenwix/fenwix-releases/releases/latest/download/"
 make_release 1.2.3 "$primary" "$release" "$work/release" "$work/server/www" >/dev/null || fail "no release"
@@ -97,6 +97,35 @@ iconv -f UTF-16LE -t UTF-8 "$HOME/.config/fenwix-host-registry/HKEY_CURRENT_USER
   | grep -q '^"ReleaseSequence"="[0-9]*"' || fail "the signed release's sequence was not recorded"
 wait_for "$folder/fenwix-started.txt" || fail "Fenwix.exe was not started"
 [ ! -e "$run/FenwixSetup.log" ] || fail "a clean run left its log: $(cat "$run/FenwixSetup.log")"
+cmp -s "$uninstaller" "$folder/FenwixUninstaller.exe" || fail "the uninstaller was not installed"
+
+echo "- the command in UninstallString removes everything of ours and keeps the user's own files"
+registry="$HOME/.config/fenwix-host-registry/HKEY_CURRENT_USER.reg"
+# The value as regedit writes it: "\"/path/FenwixUninstaller.exe\"".
+command=$(iconv -f UTF-16LE -t UTF-8 "$registry" | tr -d '\r' | sed -n 's/^"UninstallString"="\(.*\)"$/\1/p' \
+  | sed 's/\\"/"/g; s/\\\\/\\/g')
+[ -n "$command" ] || fail "no UninstallString"
+# The entry joins the folder and the file name with Windows' backslash, which
+# the host reads as its own separator.
+command=${command//\\//}
+uninstaller_path=$(eval "printf '%s' $command")
+[ "$uninstaller_path" = "$folder/FenwixUninstaller.exe" ] || fail "UninstallString names $uninstaller_path"
+# Windows runs any program file the user may read; the host needs the execute bit.
+chmod u+x "$uninstaller_path"
+mkdir -p "$folder/resources/mine" "$run/tmp"
+printf 'notes' > "$folder/resources/mine/notes.txt"
+# The host's message box asks on standard error and reads the answer from standard input.
+answered=$(export TMPDIR="$run/tmp"; printf 'y\n' | eval "$command" 2>&1); code=$?
+[ "$code" = 0 ] || fail "the uninstaller exited with $code: $answered"
+grep -q 'Fenwix was removed from your computer' <<< "$answered" || fail "no final message: $answered"
+left=$(cd "$folder" && find . | sort | tr '\n' ' ')
+[ "$left" = ". ./fenwix-started.txt ./resources ./resources/mine ./resources/mine/notes.txt " ] \
+  || fail "left in the folder: $left"
+iconv -f UTF-16LE -t UTF-8 "$registry" | grep -qi 'Uninstall\\Fenwix\]\|fenwix-launcher' \
+  && fail "registry keys left: $(iconv -f UTF-16LE -t UTF-8 "$registry")"
+[ ! -e "$HOME/Desktop/Fenwix.lnk" ] && [ ! -e "$HOME/.config/Microsoft/Windows/Start Menu/Programs/Fenwix.lnk" ] \
+  || fail "links left"
+[ -z "$(ls -A "$run/tmp")" ] || fail "the uninstaller left its log: $(cat "$run/tmp"/*)"
 
 echo "- a file whose digest does not match fails the install, keeps the log and changes nothing"
 printf 'tampered' > "$work/server/www/files/app/engine__render.dll"

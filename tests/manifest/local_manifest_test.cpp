@@ -133,3 +133,42 @@ TEST(SaveLocalManifest, FailedStepReturnsItsErrorAndChangesNothing) {
 
 }  // namespace
 }  // namespace fenwix
+
+namespace fenwix {
+namespace {
+
+// The uninstaller reads back exactly what the installer wrote; anything that
+// is not such a file is refused with where it went wrong.
+TEST(LocalManifestReader, ReadsBackWhatTheWriterWritesAndRefusesTheRest) {
+    const LocalManifest written{"1.4.0",
+                                {{"Fenwix.exe", std::string(64, 'a')},
+                                 {"bin\\core.dll", std::string(64, 'b')},
+                                 {"resources/Readme FIRST \xE2\x80\x93 Gr\xC3\xBC\xC3\x9F" "e.txt", "c"}}};
+    const auto read = parse_local_manifest(local_manifest_text(written));
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->version, written.version);
+    EXPECT_EQ(read->files, written.files);
+
+    const auto empty = parse_local_manifest("{\"extra\": [1, {\"x\": null}], \"files\": {}, \"version\": \"\"}");
+    ASSERT_TRUE(empty) << empty.error();
+    EXPECT_TRUE(empty->files.empty());
+
+    const std::pair<const char*, const char*> refused[] = {
+        {"", "at line 1 column 0"},
+        {"{\"version\": \"1\", \"files\": {\"a\": \"x\"}", "at line 1 column"},
+        {"{\"version\": \"1\"}", "missing field `files`"},
+        {"{\"files\": {}}", "missing field `version`"},
+        {"{\"version\": \"1\", \"files\": {\"a\": 5}}", "invalid type"},
+        {"{\"version\": \"1\", \"files\": [\"a\"]}", "invalid type"},
+        {"{\"version\": \"1\", \"version\": \"2\", \"files\": {}}", "duplicate field `version`"},
+        {"[\"1\", {}]", "invalid type"},
+    };
+    for (const auto& [text, message] : refused) {
+        const auto result = parse_local_manifest(text);
+        ASSERT_FALSE(result) << text;
+        EXPECT_NE(result.error().find(message), std::string::npos) << text << " -> " << result.error();
+    }
+}
+
+}  // namespace
+}  // namespace fenwix

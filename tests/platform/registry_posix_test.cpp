@@ -121,6 +121,35 @@ TEST(HostRegistry, StringValuesReadBackAndOtherTypesAreNamed) {
     EXPECT_EQ(read(u"Software\\Fenwix\\Setup", u"Count"), "status 1630");
 }
 
+// The uninstaller reads the protocol's command and deletes whole keys; a
+// deleted tree takes its subkeys, never a sibling that merely starts alike.
+TEST(HostRegistry, ReadsTextValuesAndDeletesWholeTrees) {
+    test::HostHome home;
+    {
+        auto command = must_create(u"Software\\Classes\\fenwix-launcher\\shell\\open\\command");
+        EXPECT_EQ(registry::set_string_value(command, u"", u"\"C:\\F\\Fenwix.exe\" \"%1\""), registry::SUCCESS);
+        auto sibling = must_create(u"Software\\Classes\\fenwix-launcher2");
+        EXPECT_EQ(registry::set_dword_value(sibling, u"Number", 7), registry::SUCCESS);
+    }
+    EXPECT_EQ(registry::get_string_value(u"SOFTWARE\\classes\\Fenwix-Launcher\\shell\\open\\command", u""),
+              std::optional<std::u16string>(u"\"C:\\F\\Fenwix.exe\" \"%1\""));
+    EXPECT_EQ(registry::get_string_value(u"Software\\Classes\\fenwix-launcher2", u"Number").error(),
+              registry::ERROR_UNSUPPORTED_TYPE);
+    EXPECT_EQ(registry::get_string_value(u"Software\\Classes\\fenwix-launcher2", u"Other"),
+              std::optional<std::u16string>());
+    EXPECT_EQ(registry::get_string_value(u"Software\\Nothing", u""), std::optional<std::u16string>());
+
+    EXPECT_EQ(registry::delete_key_tree(u"Software\\CLASSES\\fenwix-launcher"), registry::SUCCESS);
+    EXPECT_EQ(registry::delete_key_tree(u"Software\\Classes\\fenwix-launcher"), registry::ERROR_FILE_NOT_FOUND);
+    const auto file = test::read_reg_file(home.registry_file());
+    std::vector<std::string> keys;
+    for (const auto& section : file.sections) {
+        keys.push_back(section.key);
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"HKEY_CURRENT_USER\\Software", "HKEY_CURRENT_USER\\Software\\Classes",
+                                              "HKEY_CURRENT_USER\\Software\\Classes\\fenwix-launcher2"}));
+}
+
 TEST(HostRegistry, RefusesNamesTheFileCannotHold) {
     test::HostHome home;
     auto key = must_create(u"Software\\Fenwix");

@@ -8,6 +8,13 @@
 //                                  RoamingAppData)
 //   windows_inspect version FILE   the version resource: description|version|
 //                                  file version numbers|icons in the file
+//   windows_inspect uninstall      starts the uninstall entry's UninstallString
+//                                  as Windows does (CreateProcessW with that
+//                                  command line), waits for it and prints
+//                                  command|exit code
+//   windows_inspect temp           the user's temporary folder
+//   windows_inspect sleep SECONDS  does nothing for that long (copied as
+//                                  Fenwix.exe, it is a running Fenwix)
 #include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
@@ -15,6 +22,7 @@
 #include <shobjidl.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -158,6 +166,41 @@ int version(const wchar_t* file) {
     return 0;
 }
 
+int uninstall() {
+    wchar_t command[32768] = {};
+    DWORD size = sizeof command;
+    if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Fenwix",
+                     L"UninstallString", RRF_RT_REG_SZ, nullptr, command, &size) != ERROR_SUCCESS) {
+        print("no UninstallString");
+        return 1;
+    }
+    const std::wstring line = command;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        print(utf8(line) + "|not started (" + std::to_string(GetLastError()) + ")");
+        return 1;
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    print(utf8(line) + "|" + std::to_string(code));
+    return 0;
+}
+
+int temp() {
+    wchar_t path[MAX_PATH + 2] = {};
+    const DWORD length = GetTempPathW(MAX_PATH + 2, path);
+    if (length == 0) {
+        return 1;
+    }
+    print(utf8(std::wstring_view(path, length)));
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -174,6 +217,17 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"version" && argc == 3) {
         return version(argv[2]);
     }
-    std::fputs("usage: windows_inspect registry | link FILE | folder NAME | version FILE\n", stderr);
+    if (command == L"uninstall" && argc == 2) {
+        return uninstall();
+    }
+    if (command == L"temp" && argc == 2) {
+        return temp();
+    }
+    if (command == L"sleep" && argc == 3) {
+        Sleep(static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10)) * 1000);
+        return 0;
+    }
+    std::fputs("usage: windows_inspect registry | link FILE | folder NAME | version FILE | uninstall | temp | sleep SECONDS\n",
+               stderr);
     return 2;
 }

@@ -21,9 +21,10 @@ ca=$(cache_value FENWIX_WINDOWS_E2E_CA)
 key=$(cache_value FENWIX_WINDOWS_E2E_KEY)
 program="$build/bin/e2e/FenwixSetup.exe"
 sample_app="$build/bin/sample/Fenwix.exe"
+uninstaller="$build/bin/FenwixUninstaller.exe"
 inspect="$build/bin/windows_inspect.exe"
 make_release=${FENWIX_MAKE_RELEASE:-$repo/build/bin/fenwix_make_release}
-for needed in "$program" "$sample_app" "$inspect" "$make_release"; do
+for needed in "$program" "$sample_app" "$uninstaller" "$inspect" "$make_release"; do
   [ -x "$needed" ] || { echo "FAIL: $needed is missing (build the host and the Windows program first)"; exit 1; }
 done
 if [ -z "${DISPLAY:-}" ]; then
@@ -51,8 +52,9 @@ step() { echo "- $*"; }
 rm -rf "$shots"
 mkdir -p "$shots"
 
-# The sample release: the demo's files, with a real Windows Fenwix.exe.
-"$tools/sample_release.sh" "$work/release"
+# The sample release: the demo's files, with a real Windows Fenwix.exe and
+# the Windows uninstaller.
+"$tools/sample_release.sh" "$work/release" "$uninstaller"
 cp "$sample_app" "$work/release/Fenwix.exe"
 primary="https://localhost:$port/files/app/"
 release="https://localhost:$port/fenwix/fenwix-releases/releases/latest/download/"
@@ -79,6 +81,10 @@ for setting in 'level="asInvoker"' '<longPathAware' '>PerMonitorV2</dpiAwareness
   grep -aqF "$setting" "$program" || fail "the application manifest lacks $setting"
 done
 echo "  Fenwix Setup 2.0.0 with its icon; asInvoker, long paths, per-monitor DPI, Windows 10 and 11"
+resource=$(win version "$(winepath -w "$uninstaller" 2>/dev/null | tr -d '\r')")
+[ "$resource" = "Fenwix Uninstaller|2.0.0|2.0.0.0|1" ] || fail "the uninstaller's version resource: '$resource'"
+grep -aqF 'level="asInvoker"' "$uninstaller" || fail "the uninstaller's manifest lacks asInvoker"
+echo "  FenwixUninstaller.exe: Fenwix Uninstaller 2.0.0 with its icon, asInvoker"
 
 # Wine 8 lacks EnableNonClientDpiScaling. Qt calls it for each window of a
 # per-monitor DPI aware program that Wine does not report as aware in version
@@ -299,5 +305,91 @@ after=$(cd "$folder" && find . -type f -exec sha256sum {} + | sort)
 [ "$before" = "$after" ] || fail "the folder changed: $(diff <(echo "$before") <(echo "$after"))"
 [ ! -e "$folder/fenwix-started.txt" ] || fail "a refused release launched the program"
 echo "  both sources refused for their signature, the folder is unchanged, nothing was started"
+
+step "the uninstaller, silent: a running Fenwix.exe blocks it (exit code 2) with nothing removed"
+state() { (cd "$folder" && find . -type f -exec sha256sum {} + | sort); win registry; }
+before=$(state)
+cp "$inspect" "$work/Fenwix.exe"
+wine "$work/Fenwix.exe" sleep 120 >/dev/null 2>&1 & sleeper=$!
+sleep 3
+code=0; wine "$folder/FenwixUninstaller.exe" /S >/dev/null 2>&1 || code=$?
+kill "$sleeper" 2>/dev/null; wait "$sleeper" 2>/dev/null
+[ "$code" = 2 ] || fail "exit code $code while Fenwix.exe runs"
+[ "$(state)" = "$before" ] || fail "a blocked uninstall changed something: $(diff <(echo "$before") <(state))"
+echo "  exit code 2; files and registry unchanged"
+
+step "the uninstaller of another folder with a damaged local manifest (silent: exit code 1)"
+# It leaves its own folder alone and the protocol and links that point at
+# the real installation; the uninstall key goes, as it always does, and is
+# put back from an export for the last step.
+reg='C:\windows\system32\reg.exe'
+entry_reg=$(winepath -w "$work/entry.reg" 2>/dev/null | tr -d '\r')
+wine "$reg" export 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Fenwix' "$entry_reg" /y \
+  >/dev/null 2>&1 || fail "could not export the uninstall entry"
+other="$work/other"
+mkdir -p "$other/engine"
+cp "$folder/FenwixUninstaller.exe" "$other/"
+printf 'x' > "$other/engine/core.dll"
+printf '{"version": "1.2.3", "files": {' > "$other/.fenwix_manifest.json"
+other_before=$(cd "$other" && find . -type f -exec sha256sum {} + | sort)
+code=0; wine "$other/FenwixUninstaller.exe" /S >/dev/null 2>&1 || code=$?
+[ "$code" = 1 ] || fail "exit code $code with a damaged local manifest"
+[ "$(cd "$other" && find . -type f -exec sha256sum {} + | sort)" = "$other_before" ] || fail "the other folder changed"
+registry=$(win registry)
+grep -qxF "$uninstall|missing" <<< "$registry" || fail "the uninstall key stayed"
+[ "$(grep -c '^Software\\Classes\\fenwix-launcher[^|]*|[^m]' <<< "$registry")" = 4 ] \
+  || fail "the protocol of the real installation did not stay: $registry"
+for link in "$desktop\\Fenwix.lnk" "$roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Fenwix.lnk"; do
+  [ -e "$(fenwix_unix_path "$link")" ] || fail "$link of the real installation was removed"
+done
+wine "$reg" import "$entry_reg" >/dev/null 2>&1 || fail "could not put the uninstall entry back"
+echo "  exit code 1; its folder unchanged; the real installation's protocol and links stay"
+
+step "Uninstall as Windows starts it (the command in UninstallString): nothing of ours left, the user's files stay"
+mkdir -p "$folder/resources/mine"
+printf 'notes' > "$folder/resources/mine/notes.txt"
+temp_win=$(win temp)
+temp_dir=$(fenwix_unix_path "${temp_win%\\}")
+wine "$inspect" uninstall > "$work/uninstall.out" 2>/dev/null & pid=$!
+# Two message boxes titled "Fenwix Uninstall": the question (Yes is the
+# default button) and the result; Return answers each.
+answer_box() {
+  local box=
+  for _ in $(seq 300); do
+    box=$(xdotool search --onlyvisible --name '^Fenwix Uninstall$' 2>/dev/null | head -n1) && [ -n "$box" ] && break
+    sleep 0.1
+  done
+  [ -n "$box" ] || fail "no message box titled 'Fenwix Uninstall' ($1)"
+  sleep 0.5
+  eval "$(xdotool getwindowgeometry --shell "$box" | sed 's/^/BOX_/')"
+  import -window root -crop "${BOX_WIDTH}x${BOX_HEIGHT}+${BOX_X}+${BOX_Y}" "$shots/$2.png"; mogrify +repage "$shots/$2.png"
+  xdotool windowfocus "$box" 2>/dev/null; sleep 0.2; xdotool key Return
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible --name '^Fenwix Uninstall$' 2>/dev/null | grep -qx "$box" || return 0
+    sleep 0.1
+  done
+  fail "the message box ($1) did not close"
+}
+answer_box "question" 5-uninstall-question
+answer_box "result" 6-uninstall-result
+expect_exit "the uninstall"
+result=$(tr -d '\r' < "$work/uninstall.out")
+[ "$result" = "\"$folder_win\\FenwixUninstaller.exe\"|0" ] \
+  || fail "the uninstall ran as: '$result' $(cat "$temp_dir/FenwixUninstaller.log" 2>/dev/null)"
+# Its own file goes once it has ended, through the helper it left behind.
+for _ in $(seq 100); do [ -e "$folder/FenwixUninstaller.exe" ] || break; sleep 0.1; done
+left=$(cd "$folder" && find . | sort | tr '\n' ' ')
+[ "$left" = ". ./resources ./resources/mine ./resources/mine/notes.txt " ] \
+  || fail "left in the folder: $left $(cat "$temp_dir/FenwixUninstaller.log" 2>/dev/null)"
+registry=$(win registry)
+[ "$(grep -vc '|missing$' <<< "$registry")" = 0 ] || fail "registry values left:
+$registry"
+for link in "$desktop\\Fenwix.lnk" "$roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Fenwix.lnk"; do
+  [ ! -e "$(fenwix_unix_path "$link")" ] || fail "$link is left"
+done
+[ ! -e "$temp_dir/FenwixUninstaller.log" ] || fail "the uninstaller kept its log: $(cat "$temp_dir/FenwixUninstaller.log")"
+echo "  exit code 0; only resources\\mine\\notes.txt is left; no keys, no links, no log"
+helpers=$(find "$temp_dir" -maxdepth 1 -name 'FenwixUninstaller-*.exe' | wc -l)
+echo "  the removal helper's copy left in the temporary folder: $helpers"
 
 echo "PASS"

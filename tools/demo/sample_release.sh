@@ -2,11 +2,15 @@
 # The files of a small sample release of Fenwix. Its Fenwix.exe is a script
 # that runs on the host and leaves a note in its working folder, so the demo
 # shows that the installer really started the installed program.
-# Usage: sample_release.sh FOLDER
+# Like every release it carries the uninstaller, FenwixUninstaller.exe at the
+# top: the program named as the second argument (the host build's
+# FenwixUninstaller or the Windows build's FenwixUninstaller.exe).
+# Usage: sample_release.sh FOLDER UNINSTALLER
 set -euo pipefail
-dir=$1
+dir=$1 uninstaller=$2
 rm -rf "$dir"
 mkdir -p "$dir/engine" "$dir/updater" "$dir/resources/locales"
+cp "$uninstaller" "$dir/FenwixUninstaller.exe"
 cat > "$dir/Fenwix.exe" <<'SCRIPT'
 #!/bin/sh
 # Stand-in for the Fenwix application on a Linux host.

@@ -3,8 +3,15 @@
 // "/" written as "__", published under both bases, and the manifest lists each
 // file with its digest and its URL under the primary base.
 //
-//   fenwix_make_release [--sign KEY.pem [--sequence N] [--expires TIME]]
+//   fenwix_make_release [--uninstaller FILE] [--sign KEY.pem [--sequence N] [--expires TIME]]
 //                       VERSION PRIMARY_BASE RELEASE_BASE INPUT_FOLDER WEB_ROOT
+//
+// Every release carries the uninstaller as FenwixUninstaller.exe at the top of
+// the folder, listed with its digest like any other file, so the installer
+// installs it beside Fenwix.exe where the uninstall entry names it.
+// --uninstaller names the program to ship under that name (the host build's
+// FenwixUninstaller, or FenwixUninstaller.exe from the Windows build); without
+// it the input folder must already hold FenwixUninstaller.exe.
 //
 // WEB_ROOT receives the files at the URL paths of the bases (the part after the
 // host), so a web server with that root serves both: the primary manifest at
@@ -22,9 +29,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -155,7 +163,7 @@ struct Signing {
 
 int usage(const char* program) {
     std::fprintf(stderr,
-                 "usage: %s [--sign KEY.pem [--sequence N] [--expires YYYY-MM-DDTHH:MM:SSZ]]\n"
+                 "usage: %s [--uninstaller FILE] [--sign KEY.pem [--sequence N] [--expires YYYY-MM-DDTHH:MM:SSZ]]\n"
                  "          VERSION PRIMARY_BASE RELEASE_BASE INPUT_FOLDER WEB_ROOT\n",
                  program);
     return 2;
@@ -163,15 +171,20 @@ int usage(const char* program) {
 
 }  // namespace
 
+constexpr const char* UNINSTALLER_NAME = "FenwixUninstaller.exe";
+
 int main(int argc, char** argv) {
     std::optional<Signing> signing;
+    std::optional<fs::path> uninstaller;
     std::optional<std::string> sequence_text;
     std::optional<std::string> expires;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         const bool has_value = i + 1 < argc;
-        if (argument == "--sign" && has_value) {
+        if (argument == "--uninstaller" && has_value) {
+            uninstaller = argv[++i];
+        } else if (argument == "--sign" && has_value) {
             signing = Signing{argv[++i], 0, std::nullopt};
         } else if (argument == "--sequence" && has_value) {
             sequence_text = argv[++i];
@@ -214,19 +227,35 @@ int main(int argc, char** argv) {
     const fs::path input = positional[3];
     const fs::path web_root = positional[4];
 
-    std::vector<fs::path> files;
+    // Where each file of the release is read from, by its path in the release.
+    std::map<fs::path, fs::path> sources;
     for (const auto& entry : fs::recursive_directory_iterator(input)) {
         if (entry.is_regular_file()) {
-            files.push_back(fs::relative(entry.path(), input));
+            const fs::path relative = fs::relative(entry.path(), input);
+            sources.emplace(relative, input / relative);
         }
     }
-    std::ranges::sort(files);
+    if (uninstaller) {
+        if (!fs::is_regular_file(*uninstaller)) {
+            std::fprintf(stderr, "no uninstaller at %s\n", uninstaller->c_str());
+            return 1;
+        }
+        sources.insert_or_assign(fs::path(UNINSTALLER_NAME), *uninstaller);
+    } else if (!sources.contains(fs::path(UNINSTALLER_NAME))) {
+        std::fprintf(stderr, "a release needs %s: name it with --uninstaller FILE\n", UNINSTALLER_NAME);
+        return 1;
+    }
+    std::vector<fs::path> files;
+    for (const auto& [relative, source] : sources) {
+        files.push_back(relative);
+    }
 
     nlohmann::ordered_json entries = nlohmann::ordered_json::array();
     std::string updater_hash;
     for (const fs::path& relative : files) {
         const std::string path = relative.generic_string();
-        const auto digest = fenwix::sha256_file(input / relative);
+        const fs::path& source = sources.at(relative);
+        const auto digest = fenwix::sha256_file(source);
         if (!digest) {
             std::fprintf(stderr, "cannot read %s: %s\n", path.c_str(), digest.error().text().c_str());
             return 1;
@@ -236,14 +265,14 @@ int main(int argc, char** argv) {
         for (const std::string& base : {bases.primary_base, bases.release_base}) {
             const fs::path target = web_root / path_of(base) / asset;
             fs::create_directories(target.parent_path());
-            fs::copy_file(input / relative, target, fs::copy_options::overwrite_existing);
+            fs::copy_file(source, target, fs::copy_options::overwrite_existing);
         }
         if (relative.filename() == "FenwixUpdater.exe") {
             updater_hash = *digest;
         }
         nlohmann::ordered_json entry{{"path", path}, {"sha256", *digest}, {"url", bases.primary_base + asset}};
         if (signing) {
-            entry["size"] = static_cast<std::uint64_t>(fs::file_size(input / relative));
+            entry["size"] = static_cast<std::uint64_t>(fs::file_size(source));
         }
         entries.push_back(std::move(entry));
     }

@@ -111,6 +111,13 @@ std::expected<void, OsError> create_directory(const std::filesystem::path& path)
     return std::unexpected(os_error_from_code(error == EEXIST ? ENOTDIR : error));
 }
 
+std::expected<void, OsError> remove_empty_folder(const std::filesystem::path& path) {
+    if (::rmdir(path.c_str()) != 0) {
+        return std::unexpected(last_os_error());
+    }
+    return {};
+}
+
 std::expected<void, OsError> create_directories(const std::filesystem::path& path) {
     // The part that exists is found from the bottom, then each missing folder
     // is made from the top; a manifest path of thousands of components costs

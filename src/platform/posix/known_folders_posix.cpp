@@ -79,4 +79,11 @@ std::optional<std::filesystem::path> known_folder(KnownFolder folder) {
     return std::nullopt;
 }
 
+std::optional<std::filesystem::path> temporary_folder() {
+    if (const char* value = std::getenv("TMPDIR"); value != nullptr && value[0] == '/') {
+        return std::filesystem::path(value);
+    }
+    return std::filesystem::path("/tmp");
+}
+
 }  // namespace fenwix::platform

@@ -8,10 +8,12 @@ namespace fenwix::platform {
 
 // The host has no system message box; the window layer shows a real dialog
 // when a display is there, and this is what remains without one.
-void show_error_message_box(std::string_view caption, std::string_view text) {
+namespace {
+
+void write_to_standard_error(std::string_view caption, std::string_view text, std::string_view end) {
     std::string line;
-    line.reserve(caption.size() + text.size() + 3);
-    line.append(caption).append(": ").append(text).append("\n");
+    line.reserve(caption.size() + text.size() + end.size() + 2);
+    line.append(caption).append(": ").append(text).append(end);
     std::string_view rest = line;
     while (!rest.empty()) {
         const ssize_t written = ::write(STDERR_FILENO, rest.data(), rest.size());
@@ -20,6 +22,34 @@ void show_error_message_box(std::string_view caption, std::string_view text) {
         }
         rest.remove_prefix(static_cast<std::size_t>(written));
     }
+}
+
+}  // namespace
+
+void show_error_message_box(std::string_view caption, std::string_view text) {
+    write_to_standard_error(caption, text, "\n");
+}
+
+void show_info_message_box(std::string_view caption, std::string_view text) {
+    write_to_standard_error(caption, text, "\n");
+}
+
+// Standard input is read byte by byte up to the end of the line, so nothing
+// after the answer is taken from a caller who shares it.
+bool ask_yes_no(std::string_view caption, std::string_view question) {
+    write_to_standard_error(caption, question, " [y/N] ");
+    std::string answer;
+    char c = 0;
+    while (answer.size() < 64) {
+        const ssize_t got = ::read(STDIN_FILENO, &c, 1);
+        if (got != 1 || c == '\n') {
+            break;
+        }
+        if (c != '\r' && c != ' ' && c != '\t') {
+            answer += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+    }
+    return answer == "y" || answer == "yes";
 }
 
 }  // namespace fenwix::platform

@@ -377,6 +377,16 @@ void Hive::set(Key& key, Value value) {
     key.values.push_back(std::move(value));
 }
 
+bool Hive::erase_tree(std::u16string_view path) {
+    const auto below = [&](const Key& key) {
+        return same_name(key.path, path) ||
+               (key.path.size() > path.size() && key.path[path.size()] == u'\\' &&
+                same_name(std::u16string_view(key.path).substr(0, path.size()), path));
+    };
+    const auto erased = std::erase_if(keys_, below);
+    return erased != 0;
+}
+
 bool is_representable_name(std::u16string_view name) { return !needs_hex(name); }
 
 std::expected<Hive, FormatError> parse_reg_file(std::string_view bytes) {

@@ -36,6 +36,8 @@ public:
     static void set(Key& key, Value value);
     // The value of that name, or null.
     static const Value* value(const Key& key, std::u16string_view name);
+    // Removes the key and every key below it; false when there was none.
+    bool erase_tree(std::u16string_view path);
 
     const std::vector<Key>& keys() const { return keys_; }
 

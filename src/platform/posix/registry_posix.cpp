@@ -227,4 +227,24 @@ std::expected<std::optional<std::u16string>, Status> get_string_value(std::u16st
     return std::unexpected(ERROR_UNSUPPORTED_TYPE);
 }
 
+Status delete_key_tree(std::u16string_view subkey) {
+    // The hive's root is no key anyone may delete.
+    if (subkey.empty()) {
+        return ERROR_ACCESS_DENIED;
+    }
+    std::lock_guard lock(hive_mutex);
+    auto file = registry_file();
+    if (!file) {
+        return file.error();
+    }
+    auto hive = load(*file);
+    if (!hive) {
+        return hive.error();
+    }
+    if (!hive->erase_tree(subkey)) {
+        return ERROR_FILE_NOT_FOUND;
+    }
+    return store(*file, *hive);
+}
+
 }  // namespace fenwix::platform::registry

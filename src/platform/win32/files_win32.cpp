@@ -214,6 +214,14 @@ std::expected<void, OsError> remove_file(const std::filesystem::path& path) {
     return {};
 }
 
+std::expected<void, OsError> remove_empty_folder(const std::filesystem::path& path) {
+    const std::wstring name = win32::extended_length_path(path);
+    if (!RemoveDirectoryW(name.c_str())) {
+        return std::unexpected(last_os_error());
+    }
+    return {};
+}
+
 std::expected<void, OsError> create_directories(const std::filesystem::path& path) {
     std::wstring name = win32::extended_length_path(path);
     while (name.size() > root_length(name) + 1 && name.back() == L'\\') {

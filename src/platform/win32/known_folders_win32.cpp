@@ -28,4 +28,13 @@ std::optional<std::filesystem::path> known_folder(KnownFolder folder) {
     return path;
 }
 
+std::optional<std::filesystem::path> temporary_folder() {
+    wchar_t buffer[MAX_PATH + 2] = {};
+    const DWORD length = GetTempPathW(MAX_PATH + 2, buffer);
+    if (length == 0 || length > MAX_PATH + 1) {
+        return std::nullopt;
+    }
+    return std::filesystem::path(std::wstring(buffer, length));
+}
+
 }  // namespace fenwix::platform

@@ -28,6 +28,18 @@ void write_to_standard_error(std::string_view caption, std::string_view text) {
     }
 }
 
+// No box could be shown (no interactive desktop, as for a service): the
+// text still goes somewhere a caller's log or console may catch it.
+int show(std::string_view caption, std::string_view text, UINT style) {
+    const std::wstring wide_caption = win32::to_wide(caption);
+    const std::wstring wide_text = win32::to_wide(text);
+    const int answer = message_box.load()(nullptr, wide_text.c_str(), wide_caption.c_str(), style);
+    if (answer <= 0) {
+        write_to_standard_error(caption, text);
+    }
+    return answer;
+}
+
 }  // namespace
 
 win32::MessageBoxFunction win32::replace_message_box_function(MessageBoxFunction function) {
@@ -35,13 +47,15 @@ win32::MessageBoxFunction win32::replace_message_box_function(MessageBoxFunction
 }
 
 void show_error_message_box(std::string_view caption, std::string_view text) {
-    const std::wstring wide_caption = win32::to_wide(caption);
-    const std::wstring wide_text = win32::to_wide(text);
-    // No box could be shown (no interactive desktop, as for a service): the
-    // text still goes somewhere a caller's log or console may catch it.
-    if (message_box.load()(nullptr, wide_text.c_str(), wide_caption.c_str(), win32::ERROR_BOX_STYLE) <= 0) {
-        write_to_standard_error(caption, text);
-    }
+    (void)show(caption, text, win32::ERROR_BOX_STYLE);
+}
+
+void show_info_message_box(std::string_view caption, std::string_view text) {
+    (void)show(caption, text, win32::INFO_BOX_STYLE);
+}
+
+bool ask_yes_no(std::string_view caption, std::string_view question) {
+    return show(caption, question, win32::QUESTION_BOX_STYLE) == IDYES;
 }
 
 }  // namespace fenwix::platform

@@ -1,3 +1,5 @@
+#include <windows.h>
+
 #include <algorithm>
 
 #include "platform/path_text.h"
@@ -30,6 +32,29 @@ std::optional<std::string> exact_text(const std::filesystem::path& path) {
         return std::nullopt;
     }
     return win32::to_utf8(path.native());
+}
+
+namespace {
+
+std::wstring comparable(const std::filesystem::path& path) {
+    std::wstring text = win32::without_extended_prefix(path.native());
+    std::replace(text.begin(), text.end(), L'/', L'\\');
+    std::filesystem::path normal = std::filesystem::path(text).lexically_normal();
+    if (!normal.has_filename() && normal.has_relative_path()) {
+        normal = normal.parent_path();
+    }
+    return normal.native();
+}
+
+}  // namespace
+
+// File names compare as NTFS compares them: ordinal, with its own upper-casing
+// and no linguistic rules.
+bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
+    const std::wstring left = comparable(a);
+    const std::wstring right = comparable(b);
+    return CompareStringOrdinal(left.c_str(), static_cast<int>(left.size()), right.c_str(),
+                                static_cast<int>(right.size()), TRUE) == CSTR_EQUAL;
 }
 
 std::filesystem::path path_from_utf8(std::string_view text) { return std::filesystem::path(win32::to_wide(text)); }

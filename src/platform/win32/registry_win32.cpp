@@ -102,4 +102,12 @@ std::expected<std::optional<std::u16string>, Status> get_string_value(std::u16st
     }
 }
 
+Status delete_key_tree(std::u16string_view subkey) {
+    if (subkey.empty() || has_zero_unit(subkey)) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    const std::wstring name = win32::to_wide(subkey);
+    return static_cast<Status>(RegDeleteTreeW(HKEY_CURRENT_USER, name.c_str()));
+}
+
 }  // namespace fenwix::platform::registry

@@ -6,6 +6,7 @@
 #include "platform/registry.h"
 #include "platform/text_encoding.h"
 #include "platform/win32/wide_text.h"
+#include "uninstaller/uninstall.h"
 #include "support/registry_crosscheck.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +152,32 @@ TEST_F(RegistryWin32, TheProtocolKeysReadBack) {
     EXPECT_EQ(query(CLASS_KEY + L"\\DefaultIcon", L""), text_value("C:\\Program Files\\Fen wix\\Fenwix.exe,0"));
     EXPECT_EQ(query(CLASS_KEY + L"\\shell\\open\\command", L""),
               text_value("\"C:\\Program Files\\Fen wix\\Fenwix.exe\" \"%1\""));
+}
+
+// What the uninstaller reads and deletes: the protocol's command decides
+// whether the key is ours, compared as Windows compares paths.
+TEST_F(RegistryWin32, TheUninstallerReadsTheProtocolCommandAndDeletesTheWholeTree) {
+    ASSERT_TRUE(integration::register_url_protocol(L"C:\\Apps\\Fen wix\\Fenwix.exe").has_value());
+    const auto text =
+        platform::registry::get_string_value(u"Software\\Classes\\fenwix-launcher\\shell\\open\\command", u"");
+    ASSERT_TRUE(text.has_value()) << text.error();
+    ASSERT_TRUE(text->has_value());
+    EXPECT_EQ(**text, u"\"C:\\Apps\\Fen wix\\Fenwix.exe\" \"%1\"");
+    const std::string program = uninstaller::command_program("\"C:\\Apps\\Fen wix\\Fenwix.exe\" \"%1\"");
+    EXPECT_TRUE(uninstaller::names_installed_program(program, L"c:\\apps\\FEN WIX\\"));
+    EXPECT_TRUE(uninstaller::names_installed_program(program, L"\\\\?\\C:\\Apps\\Fen wix"));
+    EXPECT_FALSE(uninstaller::names_installed_program(program, L"C:\\Apps\\Fen wix2"));
+    const auto missing = platform::registry::get_string_value(u"Software\\Classes\\fenwix-launcher", u"Missing");
+    ASSERT_TRUE(missing.has_value()) << missing.error();
+    EXPECT_FALSE(missing->has_value());
+
+    EXPECT_EQ(platform::registry::delete_key_tree(u"Software\\Classes\\FENWIX-launcher"),
+              platform::registry::SUCCESS);
+    EXPECT_TRUE(install_keys()[CLASS_KEY].empty());
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, CLASS_KEY.c_str(), 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(platform::registry::delete_key_tree(u"Software\\Classes\\fenwix-launcher"),
+              ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(RegistryWin32, KeysAreOpenedForWritingOnly) {

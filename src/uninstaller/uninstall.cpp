@@ -1,0 +1,331 @@
+#include "uninstaller/uninstall.h"
+
+#include <algorithm>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "installer/launch.h"
+#include "installer/logfile.h"
+#include "installer/running_instance.h"
+#include "installer/uninstall_entry.h"
+#include "integration/desktop_entry.h"
+#include "integration/shell_link.h"
+#include "manifest/entry_rules.h"
+#include "manifest/local_manifest.h"
+#include "platform/files.h"
+#include "platform/log.h"
+#include "platform/message_box.h"
+#include "platform/path_text.h"
+#include "platform/registry.h"
+#include "platform/self_removal.h"
+#include "platform/text_encoding.h"
+
+namespace fenwix::uninstaller {
+namespace {
+
+namespace fs = std::filesystem;
+namespace registry = platform::registry;
+
+std::string shown(const fs::path& path) { return platform::display_text(path); }
+
+// What could not be removed, each logged as an Error so that the log stays.
+class Problems {
+public:
+    template <typename... Args>
+    void add(fmt::format_string<Args...> format, Args&&... args) {
+        std::string text = fmt::format(format, std::forward<Args>(args)...);
+        log::error(MODULE_UNINSTALLER, "{}", text);
+        items_.push_back(std::move(text));
+    }
+    bool empty() const { return items_.empty(); }
+    const std::vector<std::string>& items() const { return items_; }
+
+private:
+    std::vector<std::string> items_;
+};
+
+// Symbolic links and junctions resolved where the path exists, so that two
+// spellings of one folder compare equal; as written where it does not.
+fs::path resolved(const fs::path& path) {
+    std::error_code ec;
+    fs::path real = fs::weakly_canonical(path, ec);
+    return ec ? path : real;
+}
+
+bool same_place(const fs::path& a, const fs::path& b) {
+    return platform::same_path(a, b) || platform::same_path(resolved(a), resolved(b));
+}
+
+// The path rules keep an entry below the folder as written; a folder on the
+// way that is a symbolic link or a junction could still lead elsewhere.
+bool inside(const fs::path& file, const fs::path& folder) {
+    const fs::path root = resolved(folder);
+    for (fs::path above = resolved(file.parent_path());; above = above.parent_path()) {
+        if (platform::same_path(above, root)) {
+            return true;
+        }
+        if (!above.has_relative_path()) {
+            return false;
+        }
+    }
+}
+
+void remove_listed_file(const fs::path& file, Problems& problems) {
+    if (auto removed = platform::remove_file(file); removed) {
+        log::info(MODULE_UNINSTALLER, "Removed {}", shown(file));
+    } else if (!platform::exists(file)) {
+        log::info(MODULE_UNINSTALLER, "{} was already gone", shown(file));
+    } else {
+        problems.add("could not remove {}: {}", shown(file), removed.error().text());
+    }
+}
+
+// Every listed file, then the local manifest, then the folders that held them,
+// deepest first. The uninstaller's own file is left for last.
+void remove_files(const fs::path& program, const fs::path& folder, const LocalManifest& manifest,
+                  Problems& problems) {
+    std::vector<fs::path> folders;
+    for (const auto& [entry, digest] : manifest.files) {
+        const auto target = join_entry_path(folder, entry);
+        if (!target) {
+            problems.add("skipped manifest entry `{}`: not a file inside the installation folder", entry);
+            continue;
+        }
+        if (!inside(*target, folder)) {
+            problems.add("skipped manifest entry `{}`: a link leads it out of the installation folder", entry);
+            continue;
+        }
+        // join_entry_path spells the folder as given, so going up ends there.
+        // A folder already known has its parents known too.
+        for (fs::path above = target->parent_path(); !platform::same_path(above, folder) && above.has_relative_path();
+             above = above.parent_path()) {
+            if (std::any_of(folders.begin(), folders.end(),
+                            [&](const fs::path& known) { return platform::same_path(known, above); })) {
+                break;
+            }
+            folders.push_back(above);
+        }
+        if (same_place(*target, program)) {
+            continue;
+        }
+        remove_listed_file(*target, problems);
+    }
+    remove_listed_file(folder / LOCAL_MANIFEST_NAME, problems);
+
+    // A folder has more components than every folder above it.
+    std::stable_sort(folders.begin(), folders.end(), [](const fs::path& a, const fs::path& b) {
+        return std::distance(a.begin(), a.end()) > std::distance(b.begin(), b.end());
+    });
+    for (const fs::path& below : folders) {
+        if (auto removed = platform::remove_empty_folder(below); removed) {
+            log::info(MODULE_UNINSTALLER, "Removed {}", shown(below));
+        } else if (!platform::exists(below)) {
+            continue;
+        } else if (std::error_code ec; !fs::is_empty(below, ec) && !ec) {
+            log::info(MODULE_UNINSTALLER, "Kept {}: it holds files that are not ours", shown(below));
+        } else {
+            problems.add("could not remove {}: {}", shown(below), removed.error().text());
+        }
+    }
+}
+
+void remove_uninstall_entry(Problems& problems) {
+    const registry::Status status = registry::delete_key_tree(platform::utf8_to_utf16(UNINSTALL_SUBKEY));
+    if (status == registry::SUCCESS) {
+        log::info(MODULE_UNINSTALLER, "Removed HKCU\\{}", UNINSTALL_SUBKEY);
+    } else if (status == registry::ERROR_FILE_NOT_FOUND) {
+        log::info(MODULE_UNINSTALLER, "There was no uninstall entry");
+    } else {
+        problems.add("could not remove HKCU\\{} (error {})", UNINSTALL_SUBKEY, status);
+    }
+}
+
+// The protocol belongs to whichever installation registered it last.
+void remove_protocol(const fs::path& folder, Problems& problems) {
+    const std::string command_key = fmt::format("{}\\shell\\open\\command", PROTOCOL_CLASS_KEY);
+    auto command = registry::get_string_value(platform::utf8_to_utf16(command_key), u"");
+    if (!command) {
+        problems.add("could not read HKCU\\{} (error {})", command_key, command.error());
+        return;
+    }
+    if (!*command) {
+        log::info(MODULE_UNINSTALLER, "There was no `fenwix-launcher` protocol command");
+        return;
+    }
+    const std::string text = platform::utf16_to_utf8(**command);
+    if (!names_installed_program(command_program(text), folder)) {
+        log::info(MODULE_UNINSTALLER, "Kept the `fenwix-launcher` protocol: it starts {}", text);
+        return;
+    }
+    const registry::Status status = registry::delete_key_tree(platform::utf8_to_utf16(PROTOCOL_CLASS_KEY));
+    if (status == registry::SUCCESS || status == registry::ERROR_FILE_NOT_FOUND) {
+        log::info(MODULE_UNINSTALLER, "Removed HKCU\\{}", PROTOCOL_CLASS_KEY);
+    } else {
+        problems.add("could not remove HKCU\\{} (error {})", PROTOCOL_CLASS_KEY, status);
+    }
+}
+
+std::optional<std::string> read_all(const fs::path& path) {
+    auto file = platform::File::open_read(path);
+    if (!file) {
+        return std::nullopt;
+    }
+    std::string bytes;
+    std::byte buffer[16384];
+    for (;;) {
+        auto got = file->read(buffer);
+        if (!got) {
+            return std::nullopt;
+        }
+        if (*got == 0) {
+            return bytes;
+        }
+        bytes.append(reinterpret_cast<const char*>(buffer), *got);
+    }
+}
+
+// A link the user has pointed elsewhere, or one of another installation,
+// is not ours to remove.
+void remove_link(const std::expected<fs::path, std::string>& link, const fs::path& folder, Problems& problems) {
+    if (!link) {
+        log::info(MODULE_UNINSTALLER, "No link to look at: {}", link.error());
+        return;
+    }
+    if (!platform::exists(*link)) {
+        return;
+    }
+    const auto bytes = read_all(*link);
+    if (!bytes) {
+        problems.add("could not read {}", shown(*link));
+        return;
+    }
+    const auto target = integration::read_link_target(*bytes);
+    if (!target || !names_installed_program(*target, folder)) {
+        log::info(MODULE_UNINSTALLER, "Kept {}: it opens {}", shown(*link), target.value_or("something else"));
+        return;
+    }
+    remove_listed_file(*link, problems);
+}
+
+void remove_links(const fs::path& folder, Problems& problems) {
+    auto desktop = integration::desktop_dir();
+    remove_link(desktop ? std::expected<fs::path, std::string>(*desktop / integration::SHORTCUT_FILE_NAME)
+                        : std::unexpected(desktop.error()),
+                folder, problems);
+    remove_link(integration::start_menu_link_path(), folder, problems);
+}
+
+std::string final_message(const Problems& problems, const std::optional<fs::path>& log) {
+    if (problems.empty()) {
+        return "Fenwix was removed from your computer.";
+    }
+    std::string text = "Fenwix could not be removed completely:\n";
+    for (const std::string& item : problems.items()) {
+        text += fmt::format("\n- {}", item);
+    }
+    if (log) {
+        text += fmt::format("\n\nThe details are in {}.", shown(*log));
+    }
+    return text;
+}
+
+}  // namespace
+
+Options parse_arguments(std::span<const std::string_view> arguments) {
+    Options options;
+    for (std::string_view argument : arguments) {
+        if (argument == "/S" || argument == "/s") {
+            options.silent = true;
+        } else {
+            log::warn(MODULE_UNINSTALLER, "Ignored the argument `{}`", argument);
+        }
+    }
+    return options;
+}
+
+Services default_services() {
+    Services services;
+    services.is_app_running = &is_app_running_now;
+    services.confirm = [](std::string_view question) { return platform::ask_yes_no(CAPTION, question); };
+    services.tell_done = [](std::string_view text) { platform::show_info_message_box(CAPTION, text); };
+    services.tell_failure = [](std::string_view text) { platform::show_error_message_box(CAPTION, text); };
+    services.remove_own_program = &platform::remove_own_program;
+    services.log_path = &current_log_path;
+    return services;
+}
+
+std::string command_program(std::string_view command) {
+    const auto start = command.find_first_not_of(" \t");
+    if (start == std::string_view::npos) {
+        return {};
+    }
+    command.remove_prefix(start);
+    if (command.front() == '"') {
+        command.remove_prefix(1);
+        return std::string(command.substr(0, command.find('"')));
+    }
+    return std::string(command.substr(0, command.find_first_of(" \t")));
+}
+
+bool names_installed_program(std::string_view target, const fs::path& folder) {
+    if (target.empty()) {
+        return false;
+    }
+    return same_place(platform::path_from_utf8(target), folder / platform::path_from_utf8(INSTALLED_EXE_NAME));
+}
+
+int run_uninstall(const fs::path& program, const Options& options, const Services& services) {
+    const fs::path folder = program.parent_path();
+    log::info(MODULE_UNINSTALLER, "Uninstalling Fenwix from {}{}", shown(folder), options.silent ? " (silent)" : "");
+
+    if (!options.silent &&
+        !services.confirm(fmt::format("Do you want to remove Fenwix and all of its components from {}?",
+                                      shown(folder)))) {
+        log::info(MODULE_UNINSTALLER, "The user chose not to uninstall");
+        return EXIT_CANCELLED;
+    }
+    if (services.is_app_running()) {
+        log::error(MODULE_UNINSTALLER, "{}", APP_RUNNING_MESSAGE);
+        if (!options.silent) {
+            services.tell_failure(APP_RUNNING_MESSAGE);
+        }
+        return EXIT_APP_RUNNING;
+    }
+
+    Problems problems;
+    const auto manifest = load_local_manifest(folder);
+    if (manifest) {
+        remove_files(program, folder, *manifest, problems);
+    } else {
+        problems.add("the list of installed files is missing or damaged, so the files in {} were left as they are "
+                     "({})",
+                     shown(folder), manifest.error());
+    }
+    remove_uninstall_entry(problems);
+    remove_protocol(folder, problems);
+    remove_links(folder, problems);
+    if (manifest) {
+        if (auto removed = services.remove_own_program(program, folder); removed) {
+            log::info(MODULE_UNINSTALLER, "Removing {} and, when empty, {}", shown(program), shown(folder));
+        } else {
+            problems.add("{}", removed.error());
+        }
+    }
+
+    const int code = problems.empty() ? EXIT_DONE : EXIT_INCOMPLETE;
+    log::info(MODULE_UNINSTALLER, "Uninstall finished with exit code {}", code);
+    if (!options.silent) {
+        const std::string text = final_message(problems, services.log_path ? services.log_path() : std::nullopt);
+        if (problems.empty()) {
+            services.tell_done(text);
+        } else {
+            services.tell_failure(text);
+        }
+    }
+    return code;
+}
+
+}  // namespace fenwix::uninstaller
