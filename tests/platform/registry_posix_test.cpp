@@ -131,13 +131,16 @@ TEST(HostRegistry, ReadsTextValuesAndDeletesWholeTrees) {
         auto sibling = must_create(u"Software\\Classes\\fenwix-launcher2");
         EXPECT_EQ(registry::set_dword_value(sibling, u"Number", 7), registry::SUCCESS);
     }
-    EXPECT_EQ(registry::get_string_value(u"SOFTWARE\\classes\\Fenwix-Launcher\\shell\\open\\command", u""),
-              std::optional<std::u16string>(u"\"C:\\F\\Fenwix.exe\" \"%1\""));
-    EXPECT_EQ(registry::get_string_value(u"Software\\Classes\\fenwix-launcher2", u"Number").error(),
-              registry::ERROR_UNSUPPORTED_TYPE);
-    EXPECT_EQ(registry::get_string_value(u"Software\\Classes\\fenwix-launcher2", u"Other"),
-              std::optional<std::u16string>());
-    EXPECT_EQ(registry::get_string_value(u"Software\\Nothing", u""), std::optional<std::u16string>());
+    const auto value = [](std::u16string_view subkey, std::u16string_view name) {
+        const auto read = registry::get_string_value(subkey, name);
+        return read ? read->value_or(u"(absent)")
+                    : u"(status " + platform::utf8_to_utf16(std::to_string(read.error())) + u")";
+    };
+    EXPECT_EQ(value(u"SOFTWARE\\classes\\Fenwix-Launcher\\shell\\open\\command", u""),
+              u"\"C:\\F\\Fenwix.exe\" \"%1\"");
+    EXPECT_EQ(value(u"Software\\Classes\\fenwix-launcher2", u"Number"), u"(status 1630)");
+    EXPECT_EQ(value(u"Software\\Classes\\fenwix-launcher2", u"Other"), u"(absent)");
+    EXPECT_EQ(value(u"Software\\Nothing", u""), u"(absent)");
 
     EXPECT_EQ(registry::delete_key_tree(u"Software\\CLASSES\\fenwix-launcher"), registry::SUCCESS);
     EXPECT_EQ(registry::delete_key_tree(u"Software\\Classes\\fenwix-launcher"), registry::ERROR_FILE_NOT_FOUND);
