@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The release artefact: FenwixSetup.exe built with the real download bases,
 # stripped, into dist/, with its size and SHA-256; signed with osslsigncode
-# when a code-signing certificate is given. Beside it goes the relink kit that
+# when a code-signing certificate is given. FenwixUninstaller.exe goes beside
+# it, stripped and signed the same way: the maker hands it to
+# `fenwix_make_release --uninstaller`, which ships it in every release. Beside it goes the relink kit that
 # the LGPL asks for with a statically linked Qt (README, "Qt's licence").
 #
 #   tools/windows_release.sh [--primary-base URL] [--release-base URL] [--release-keys PEM[;PEM...]]
@@ -52,23 +54,30 @@ fi
 tools/windows_program.sh "$build" -- "${settings[@]}"
 
 mkdir -p "$dist"
-unsigned=$dist/FenwixSetup.unsigned.exe
-x86_64-w64-mingw32-strip -o "$unsigned" "$build/bin/FenwixSetup.exe"
 if [ -n "$cert" ] || [ -n "$pkcs12" ]; then
   fenwix_ensure_packages osslsigncode
-  sign=(osslsigncode sign -h sha256 -n "Fenwix Setup" -i "https://fenwix.example/")
-  if [ -n "$pkcs12" ]; then sign+=(-pkcs12 "$pkcs12"); else sign+=(-certs "$cert" -key "$key"); fi
-  [ -n "$pass_file" ] && sign+=(-readpass "$pass_file")
-  [ -n "$timestamp" ] && sign+=(-ts "$timestamp")
-  rm -f "$dist/FenwixSetup.exe"
-  "${sign[@]}" -in "$unsigned" -out "$dist/FenwixSetup.exe" >/dev/null
-  rm -f "$unsigned"
   signed="signed"
 else
-  mv -f "$unsigned" "$dist/FenwixSetup.exe"
   signed="not signed (no --cert/--key or --pkcs12 given)"
 fi
-
+# ship PROGRAM DESCRIPTION: build-windows/bin/PROGRAM.exe, stripped, into dist/.
+ship() {
+  local unsigned=$dist/$1.unsigned.exe
+  x86_64-w64-mingw32-strip -o "$unsigned" "$build/bin/$1.exe"
+  rm -f "$dist/$1.exe"
+  if [ -n "$cert" ] || [ -n "$pkcs12" ]; then
+    local sign=(osslsigncode sign -h sha256 -n "$2" -i "https://fenwix.example/")
+    if [ -n "$pkcs12" ]; then sign+=(-pkcs12 "$pkcs12"); else sign+=(-certs "$cert" -key "$key"); fi
+    [ -n "$pass_file" ] && sign+=(-readpass "$pass_file")
+    [ -n "$timestamp" ] && sign+=(-ts "$timestamp")
+    "${sign[@]}" -in "$unsigned" -out "$dist/$1.exe" >/dev/null
+    rm -f "$unsigned"
+  else
+    mv -f "$unsigned" "$dist/$1.exe"
+  fi
+}
+ship FenwixSetup "Fenwix Setup"
+ship FenwixUninstaller "Fenwix Uninstaller"
 # The relink kit: the program's own objects and libraries and the link command,
 # so that anyone can link it again against a Qt of their own.
 kit=$dist/FenwixSetup-relink
@@ -102,7 +111,9 @@ EOF
 tar -C "$dist" -cJf "$kit.tar.xz" "$(basename "$kit")"
 rm -rf "$kit"
 
-size=$(stat -c %s "$dist/FenwixSetup.exe")
-echo "dist/FenwixSetup.exe: $size bytes ($(awk -v s="$size" 'BEGIN { printf "%.1f", s / 1048576 }') MiB), $signed"
-echo "SHA-256: $(sha256sum "$dist/FenwixSetup.exe" | cut -d' ' -f1)"
+for program in FenwixSetup FenwixUninstaller; do
+  size=$(stat -c %s "$dist/$program.exe")
+  echo "dist/$program.exe: $size bytes ($(awk -v s="$size" 'BEGIN { printf "%.1f", s / 1048576 }') MiB), $signed"
+  echo "SHA-256: $(sha256sum "$dist/$program.exe" | cut -d' ' -f1)"
+done
 echo "Relink kit: $kit.tar.xz"

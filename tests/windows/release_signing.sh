@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The release command end to end: builds dist/FenwixSetup.exe (here into a
-# temporary folder), signs it with a throw-away code-signing certificate and
-# checks the signature with osslsigncode; a changed byte must break it.
+# The release command end to end: builds dist/FenwixSetup.exe and
+# dist/FenwixUninstaller.exe (here into a temporary folder), signs them with a
+# throw-away code-signing certificate and checks the signatures with
+# osslsigncode; a changed byte must break one.
 # Usage: release_signing.sh
 set -u
 repo="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -14,12 +15,17 @@ openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Fenwix test code si
   || fail "no certificate"
 output=$("$repo/tools/windows_release.sh" --dist "$work/dist" --cert "$work/cert.pem" --key "$work/key.pem") \
   || fail "the release command failed: $output"
-echo "$output" | tail -n 3
+echo "$output" | tail -n 5
 exe="$work/dist/FenwixSetup.exe"
-[ -f "$exe" ] && [ -f "$work/dist/FenwixSetup-relink.tar.xz" ] || fail "dist/ lacks the program or the relink kit"
-grep -qx "SHA-256: $(sha256sum "$exe" | cut -d' ' -f1)" <<< "$output" || fail "the printed SHA-256 is not the file's"
-grep -q "^dist/FenwixSetup.exe: $(stat -c %s "$exe") bytes" <<< "$output" || fail "the printed size is not the file's"
-grep -q "signed$" <<< "$(sed -n 's/.*), //p' <<< "$output")" || fail "not reported as signed"
+uninstaller="$work/dist/FenwixUninstaller.exe"
+[ -f "$exe" ] && [ -f "$uninstaller" ] && [ -f "$work/dist/FenwixSetup-relink.tar.xz" ] \
+  || fail "dist/ lacks a program or the relink kit"
+for program in "$exe" "$uninstaller"; do
+  name=$(basename "$program")
+  grep -A1 "^dist/$name: $(stat -c %s "$program") bytes" <<< "$output" \
+    | grep -qx "SHA-256: $(sha256sum "$program" | cut -d' ' -f1)" || fail "the printed size or SHA-256 is not $name's"
+  grep -q "^dist/$name: .*), signed$" <<< "$output" || fail "$name not reported as signed"
+done
 
 # The real download bases are built in, and no CA file: a release trusts the
 # system store. (The compiler stores short constant texts as immediate values,
@@ -31,8 +37,10 @@ default_release=$(sed -n 's/^set(FENWIX_RELEASE_BASE "\([^"]*\)"$/\1/p' "$repo/C
 R\"fenwix($default_release)fenwix\"
 R\"fenwix()fenwix\"" ] || fail "the release was not built with the default bases and no CA file: $(cat "$settings")"
 
-verify=$(osslsigncode verify -in "$exe" -CAfile "$work/cert.pem" 2>&1) || fail "the signature does not verify: $verify"
-grep -q "Signature verification: ok" <<< "$verify" || fail "osslsigncode: $verify"
+for program in "$uninstaller" "$exe"; do
+  verify=$(osslsigncode verify -in "$program" -CAfile "$work/cert.pem" 2>&1) || fail "$program does not verify: $verify"
+  grep -q "Signature verification: ok" <<< "$verify" || fail "osslsigncode: $verify"
+done
 echo "  signed by: $(sed -n 's/^[[:space:]]*Subject: //p' <<< "$verify" | head -n1)"
 
 # One byte of the program changed after signing: the check must fail.
