@@ -8,28 +8,18 @@
 #include <gtest/gtest.h>
 
 #include "manifest/release_trust.h"
+#include "support/release_vectors.h"
 
 namespace fenwix {
 namespace {
 
-// The same key and signature as the platform test's vectors (made with the
-// openssl command line); KEY_A_ID is `openssl pkey -pubin -outform DER | sha256sum`.
-const std::string KEY_A = R"(-----BEGIN PUBLIC KEY-----
-MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAENEeDAl9iIql1aKwi58qr+NHjqKwf
-VPhrRur9MXztyxfH/g4nCxitVyYwSLWjmZJisJIsQjyjC//Ntl2YJozJ2Q==
------END PUBLIC KEY-----
-)";
-const std::string KEY_B = R"(-----BEGIN PUBLIC KEY-----
-MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAE36wIdxZU5GuLkBt0VTZsOCEh0fFS
-eIqe49Lt4F17LxP+gxfeX+er6apGw8f3pvgQOVRk8m1feL6PDgMsQVgZgg==
------END PUBLIC KEY-----
-)";
-const std::string KEY_A_ID = "e6bd9eafe95c2c3e25e57f0f6433b56c05c6ae2c98e63d6c71fffdcf86d10568";
-const std::string KEY_B_ID = "05acf130fb47bd40b040e208ef714e1158329cfc6569920d7f22c3571b34611f";
-const std::string MESSAGE = "Fenwix release 1.0.0\n";
-const std::string SIGNATURE =
-    "4c06bb517277026c9754c2ef5a28b538b5ee0a296f4b512f764a457571ee8de8"
-    "67bfb287af939532561239a510fdd0197cb04102e7ce9706d4bdd949cfcc6c46";
+namespace vectors = test::release_vectors;
+const std::string KEY_A(vectors::KEY_A);
+const std::string KEY_B(vectors::KEY_B);
+const std::string KEY_A_ID(vectors::KEY_A_ID);
+const std::string KEY_B_ID(vectors::KEY_B_ID);
+const std::string MESSAGE(vectors::MESSAGE);
+const std::string SIGNATURE(vectors::SIGNATURE_HEX);
 
 std::string line_a(const std::string& signature = SIGNATURE) {
     return "ecdsa-p256-sha256 " + KEY_A_ID + " " + signature + "\n";

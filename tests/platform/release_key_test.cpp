@@ -1,7 +1,6 @@
 // The release-key check of the platform layer. The same vectors run on the
 // host (OpenSSL) and, in the Windows check, under Wine (BCrypt), so both
-// layers accept and refuse the same keys and signatures. The keys and the
-// signature were made once with the openssl command line.
+// layers accept and refuse the same keys and signatures.
 
 #include <array>
 #include <cstdint>
@@ -12,26 +11,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/release_key.h"
+#include "support/release_vectors.h"
 
 namespace fenwix::platform {
 namespace {
 
-constexpr std::string_view KEY_A = R"(-----BEGIN PUBLIC KEY-----
-MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAENEeDAl9iIql1aKwi58qr+NHjqKwf
-VPhrRur9MXztyxfH/g4nCxitVyYwSLWjmZJisJIsQjyjC//Ntl2YJozJ2Q==
------END PUBLIC KEY-----
-)";
-constexpr std::string_view KEY_B = R"(-----BEGIN PUBLIC KEY-----
-MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAE36wIdxZU5GuLkBt0VTZsOCEh0fFS
-eIqe49Lt4F17LxP+gxfeX+er6apGw8f3pvgQOVRk8m1feL6PDgMsQVgZgg==
------END PUBLIC KEY-----
-)";
-
-// `openssl dgst -sha256 -sign a.key` of MESSAGE, its DER taken apart into r || s.
-constexpr std::string_view MESSAGE = "Fenwix release 1.0.0\n";
-constexpr std::string_view SIGNATURE_HEX =
-    "4c06bb517277026c9754c2ef5a28b538b5ee0a296f4b512f764a457571ee8de8"
-    "67bfb287af939532561239a510fdd0197cb04102e7ce9706d4bdd949cfcc6c46";
+using namespace test::release_vectors;
 
 std::array<std::uint8_t, 64> signature_bytes() {
     std::array<std::uint8_t, 64> bytes{};
