@@ -110,12 +110,28 @@ new_run() {
   cp "$program" "$run/FenwixSetup.exe"
 }
 start() {
-  wine "$run/FenwixSetup.exe" & pid=$!
-  wid=
-  for _ in $(seq 600); do
-    wid=$(xdotool search --onlyvisible --name '^Fenwix Installer$' 2>/dev/null | head -n1) && [ -n "$wid" ] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
+  local attempt
+  for attempt in 1 2; do
+    wine "$run/FenwixSetup.exe" & pid=$!
+    wid=
+    for _ in $(seq 600); do
+      wid=$(xdotool search --onlyvisible --name '^Fenwix Installer$' 2>/dev/null | head -n1) && [ -n "$wid" ] && break
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    [ -n "$wid" ] && break
+    # On a loaded machine Wine's X11 driver now and then fails the window's
+    # very CreateWindowEx, and the program ends with its fatal error. That
+    # one failure, and only on the first attempt, gets a second start; it is
+    # printed, and its log is kept beside the new one.
+    if [ "$attempt" = 1 ] && ! kill -0 "$pid" 2>/dev/null \
+        && grep -q 'create: CreateWindowEx failed' "$run/FenwixSetup.log" 2>/dev/null; then
+      wait "$pid" 2>/dev/null || true
+      echo "  (Wine did not create the window on the first start: starting once more)"
+      mv "$run/FenwixSetup.log" "$run/FenwixSetup.first-start.log"
+      continue
+    fi
+    break
   done
   [ -n "$wid" ] || fail "no visible window titled 'Fenwix Installer'"
   sleep 0.5
