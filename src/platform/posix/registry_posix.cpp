@@ -126,6 +126,25 @@ Status store(const fs::path& file, const Hive& hive) {
     return SUCCESS;
 }
 
+// The registry file and the hive it holds now. The caller holds hive_mutex
+// from here until it has stored its change.
+struct StoredHive {
+    fs::path file;
+    Hive hive;
+};
+
+std::expected<StoredHive, Status> load_stored_hive() {
+    auto file = registry_file();
+    if (!file) {
+        return std::unexpected(file.error());
+    }
+    auto hive = load(*file);
+    if (!hive) {
+        return std::unexpected(hive.error());
+    }
+    return StoredHive{std::move(*file), std::move(*hive)};
+}
+
 // Applies `change` to the key behind `handle` and writes the file.
 template <typename Change>
 Status change_value(const UserKey& key, std::u16string_view name, Change&& change) {
@@ -137,20 +156,16 @@ Status change_value(const UserKey& key, std::u16string_view name, Change&& chang
     if (open == open_keys.end()) {
         return ERROR_INVALID_HANDLE;
     }
-    auto file = registry_file();
-    if (!file) {
-        return file.error();
+    auto stored = load_stored_hive();
+    if (!stored) {
+        return stored.error();
     }
-    auto hive = load(*file);
-    if (!hive) {
-        return hive.error();
-    }
-    host_registry::Key* target = hive->find(open->second);
+    host_registry::Key* target = stored->hive.find(open->second);
     if (target == nullptr) {
         return ERROR_KEY_DELETED;
     }
     Hive::set(*target, host_registry::Value{std::u16string(name), change()});
-    return store(*file, *hive);
+    return store(stored->file, stored->hive);
 }
 
 }  // namespace
@@ -175,21 +190,17 @@ std::expected<UserKey, Status> create_user_key(std::u16string_view subkey) {
         return std::unexpected(ERROR_INVALID_PARAMETER);
     }
     std::lock_guard lock(hive_mutex);
-    auto file = registry_file();
-    if (!file) {
-        return std::unexpected(file.error());
+    auto stored = load_stored_hive();
+    if (!stored) {
+        return std::unexpected(stored.error());
     }
-    auto hive = load(*file);
-    if (!hive) {
-        return std::unexpected(hive.error());
-    }
-    if (hive->add_with_parents(subkey)) {
-        if (const Status status = store(*file, *hive); status != SUCCESS) {
+    if (stored->hive.add_with_parents(subkey)) {
+        if (const Status status = store(stored->file, stored->hive); status != SUCCESS) {
             return std::unexpected(status);
         }
     }
     const UserKey::NativeHandle handle = next_handle++;
-    open_keys.emplace(handle, hive->find(subkey)->path);
+    open_keys.emplace(handle, stored->hive.find(subkey)->path);
     return UserKey(handle);
 }
 
@@ -208,15 +219,11 @@ Status set_dword_value(const UserKey& key, std::u16string_view name, std::uint32
 std::expected<std::optional<std::u16string>, Status> get_string_value(std::u16string_view subkey,
                                                                       std::u16string_view name) {
     std::lock_guard lock(hive_mutex);
-    auto file = registry_file();
-    if (!file) {
-        return std::unexpected(file.error());
+    auto stored = load_stored_hive();
+    if (!stored) {
+        return std::unexpected(stored.error());
     }
-    auto hive = load(*file);
-    if (!hive) {
-        return std::unexpected(hive.error());
-    }
-    const host_registry::Key* key = hive->find(subkey);
+    const host_registry::Key* key = stored->hive.find(subkey);
     const host_registry::Value* value = key ? Hive::value(*key, name) : nullptr;
     if (value == nullptr) {
         return std::nullopt;
@@ -233,18 +240,14 @@ Status delete_key_tree(std::u16string_view subkey) {
         return ERROR_ACCESS_DENIED;
     }
     std::lock_guard lock(hive_mutex);
-    auto file = registry_file();
-    if (!file) {
-        return file.error();
+    auto stored = load_stored_hive();
+    if (!stored) {
+        return stored.error();
     }
-    auto hive = load(*file);
-    if (!hive) {
-        return hive.error();
-    }
-    if (!hive->erase_tree(subkey)) {
+    if (!stored->hive.erase_tree(subkey)) {
         return ERROR_FILE_NOT_FOUND;
     }
-    return store(*file, *hive);
+    return store(stored->file, stored->hive);
 }
 
 }  // namespace fenwix::platform::registry
