@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Shapes
 import Fenwix.Installer
 
@@ -98,9 +97,6 @@ WizardPage {
             contentWidth: Math.max(width, widestLine)
             onModelChanged: widestLine = 0
 
-            ScrollBar.vertical: ScrollBar { objectName: "verticalBar" }
-            ScrollBar.horizontal: ScrollBar { objectName: "horizontalBar" }
-
             delegate: UiText {
                 required property var model
                 height: Theme.statusRowHeight
@@ -109,6 +105,16 @@ WizardPage {
                 text: model.text
                 Component.onCompleted: statusList.widestLine = Math.max(statusList.widestLine, implicitWidth)
             }
+        }
+
+        ListScrollBar {
+            objectName: "verticalBar"
+            flickable: statusList
+        }
+        ListScrollBar {
+            objectName: "horizontalBar"
+            flickable: statusList
+            orientation: Qt.Horizontal
         }
 
         Connections {

@@ -101,6 +101,10 @@ QtObject {
     readonly property int progressHeight: 8
     readonly property int statusRowHeight: 18
     readonly property int statusInset: 8
+    // The status list's scroll bar handle, at rest and pressed (the colours
+    // of the scroll bar the list had from Qt Quick Controls' Basic style).
+    readonly property color scrollHandle: "#bdbdbd"
+    readonly property color scrollHandlePressed: "#353637"
     readonly property int componentRowHeight: 20
     readonly property int pageInset: 28
     readonly property int pageSpacing: 8
