@@ -36,10 +36,13 @@ InstallOutcome run_install(const InstallRequest& request, InstallReporter& repor
     // A relative folder would be taken from the working directory, and the
     // uninstall entry, the protocol command and the shortcuts would record it
     // as it stands, pointing nowhere.
-    const std::filesystem::path folder = platform::path_from_utf8(request.install_dir);
-    if (!folder.is_absolute()) {
+    if (!platform::path_from_utf8(request.install_dir).is_absolute()) {
         return std::unexpected(fmt::format("installation folder `{}` is not an absolute path", request.install_dir));
     }
+    // The folder as typed may end in a separator or repeat one; every name
+    // below it, the uninstall entry and the links use one spelling of it.
+    const std::filesystem::path folder = platform::normalized_folder(platform::path_from_utf8(request.install_dir));
+    const std::string folder_text = platform::display_text(folder);
 
     if (services.is_app_running()) {
         return std::unexpected(std::string(APP_RUNNING_MESSAGE));
@@ -54,7 +57,7 @@ InstallOutcome run_install(const InstallRequest& request, InstallReporter& repor
     }
 
     if (auto created = platform::create_directories(folder); !created) {
-        return std::unexpected(fmt::format("failed to create {}: {}", request.install_dir, created.error().text()));
+        return std::unexpected(fmt::format("failed to create {}: {}", folder_text, created.error().text()));
     }
 
     DownloadProgress progress;
@@ -105,12 +108,12 @@ InstallOutcome run_install(const InstallRequest& request, InstallReporter& repor
 
     reporter.report_status("Registering Fenwix with Add or Remove Programs...");
     if (auto registered = services.write_uninstall_entry(
-            uninstall_entry_values(request.install_dir, plan->version, progress.total_bytes));
+            uninstall_entry_values(folder_text, plan->version, progress.total_bytes));
         !registered) {
         reporter.report_warning(fmt::format("could not register the uninstall entry: {}", registered.error()));
     }
 
-    const std::filesystem::path program = installed_program_path(request.install_dir);
+    const std::filesystem::path program = installed_program_path(folder_text);
     if (auto registered = services.register_url_protocol(program); !registered) {
         reporter.report_warning(fmt::format("could not register the 1-click protocol: {}", registered.error()));
     }

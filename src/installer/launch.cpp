@@ -12,7 +12,7 @@
 namespace fenwix {
 
 std::filesystem::path installed_program_path(std::string_view install_path) {
-    return platform::path_from_utf8(install_path) / INSTALLED_EXE_NAME;
+    return platform::normalized_folder(platform::path_from_utf8(install_path)) / INSTALLED_EXE_NAME;
 }
 
 std::expected<void, std::string> launch_elevated(const std::filesystem::path& program) {

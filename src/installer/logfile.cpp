@@ -116,6 +116,12 @@ std::string escape_log_message(std::string_view message) {
         } else if (c == 0xC2 && byte(i + 1) >= 0x80 && byte(i + 1) <= 0x9F) {
             escaped = byte(i + 1);  // C1: U+0080 to U+009F
             length = 2;
+        } else if (c == 0xD8 && byte(i + 1) == 0x9C) {
+            escaped = 0x061C;  // the Arabic letter mark
+            length = 2;
+        } else if (c == 0xE2 && byte(i + 1) == 0x80 && (byte(i + 2) == 0x8E || byte(i + 2) == 0x8F)) {
+            escaped = 0x2000 + byte(i + 2) - 0x80;  // the left-to-right and right-to-left marks
+            length = 3;
         } else if (c == 0xE2 && byte(i + 1) == 0x80 && byte(i + 2) >= 0xA8 && byte(i + 2) <= 0xAE) {
             escaped = 0x2000 + byte(i + 2) - 0x80;  // U+2028, U+2029, U+202A to U+202E
             length = 3;

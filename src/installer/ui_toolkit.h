@@ -17,6 +17,16 @@ namespace fenwix {
 using PostToUi = std::function<void(std::function<void()>)>;
 
 // The UI toolkit as start-up and the controller use it.
+// What becomes of a folder the user picked, in two steps. `picked` runs where
+// the answer arrives (on Windows the picker's own worker, on the host the UI
+// thread), so what it records does not depend on the window still being
+// there; it returns the path the window takes. `apply` then runs on the UI
+// thread with that path.
+struct FolderChoice {
+    std::function<std::string(const std::string& chosen)> picked;
+    std::function<void(const std::string& path)> apply;
+};
+
 class UiToolkit {
 public:
     virtual ~UiToolkit() = default;
@@ -34,10 +44,9 @@ public:
     virtual DisplayList display_list() = 0;
 
     // Shows the platform's folder picker without blocking the UI thread and
-    // without an owner window; `done` runs on the UI thread with the chosen
-    // folder, or nothing when the picker was cancelled. Each call opens a
-    // picker of its own.
-    virtual void choose_folder(std::string title, std::function<void(std::optional<std::string>)> done) = 0;
+    // without an owner window. Each call opens a picker of its own; a
+    // cancelled picker runs neither step of `choice`.
+    virtual void choose_folder(std::string title, FolderChoice choice) = 0;
 };
 
 }  // namespace fenwix

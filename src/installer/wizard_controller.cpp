@@ -175,18 +175,20 @@ void WizardController::next(const std::shared_ptr<InstallerWindow>& window) {
 // the toolkit opens it without blocking, each click gets a picker of its own,
 // and what the user picks arrives later on the UI thread.
 void WizardController::browse(const std::weak_ptr<InstallerWindow>& window) {
-    toolkit_.choose_folder(std::string(FOLDER_PICKER_TITLE), [this, window](std::optional<std::string> chosen) {
-        if (!chosen) {
-            return;
-        }
+    FolderChoice choice;
+    choice.picked = [](const std::string& chosen) {
         // Always joined, unlike the page step: the user picked the parent folder.
-        const std::string path = platform::display_text(platform::path_from_utf8(*chosen) / PRODUCT_FOLDER_NAME);
+        std::string path = platform::display_text(platform::path_from_utf8(chosen) / PRODUCT_FOLDER_NAME);
         log::info(MODULE_MAIN, "Install path picked: {}", path);
+        return path;
+    };
+    choice.apply = [this, window](const std::string& path) {
         if (auto strong = window.lock()) {
             strong->set_install_path(path);
             refresh_available_space(*strong);
         }
-    });
+    };
+    toolkit_.choose_folder(std::string(FOLDER_PICKER_TITLE), std::move(choice));
 }
 
 void WizardController::start_installation(const std::shared_ptr<InstallerWindow>& window) {

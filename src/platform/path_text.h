@@ -20,6 +20,13 @@ std::optional<std::string> exact_text(const std::filesystem::path& path);
 // "/" read as a backslash and the \\?\ prefix ignored. Neither needs to exist.
 bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
 
+// A folder in the one form the installer records and joins names to: "." and
+// ".." resolved, repeated separators dropped and no separator at the end
+// except a root's (C:\ or /). On Windows "/" becomes a backslash and an
+// extended-length prefix is kept. A folder typed with a separator at its end,
+// doubled or the other way round then names its files component by component.
+std::filesystem::path normalized_folder(const std::filesystem::path& folder);
+
 // A path from UTF-8 text, without reinterpretation on any platform.
 std::filesystem::path path_from_utf8(std::string_view text);
 

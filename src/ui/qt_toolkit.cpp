@@ -160,8 +160,8 @@ DisplayList QtToolkit::display_list() {
     };
 }
 
-void QtToolkit::choose_folder(std::string title, std::function<void(std::optional<std::string>)> done) {
-    detail::open_folder_picker(std::move(title), poster(), std::move(done));
+void QtToolkit::choose_folder(std::string title, FolderChoice choice) {
+    detail::open_folder_picker(std::move(title), poster(), std::move(choice));
 }
 
 }  // namespace fenwix::ui

@@ -24,7 +24,7 @@ public:
     void quit_event_loop() override;
     PostToUi poster() override;
     DisplayList display_list() override;
-    void choose_folder(std::string title, std::function<void(std::optional<std::string>)> done) override;
+    void choose_folder(std::string title, FolderChoice choice) override;
 
 private:
     struct PostTarget {

@@ -1,8 +1,7 @@
 // Windows' own dialogs: no Qt Widgets in the shipped program.
 
-#include <thread>
-
 #include "installer/crash_handler.h"
+#include "installer/wizard_controller.h"
 #include "platform/folder_picker.h"
 #include "ui/toolkit_dialogs.h"
 
@@ -18,13 +17,16 @@ std::unique_ptr<QGuiApplication> make_application(int& argc, char** argv) {
 void install_error_dialog() { set_error_dialog(nullptr); }
 
 // The system's picker blocks its thread, so each click gets a worker of its
-// own that shows it and hands the answer to the UI thread.
-void open_folder_picker(std::string title, const PostToUi& post,
-                        std::function<void(std::optional<std::string>)> done) {
-    std::thread([title = std::move(title), post, done = std::move(done)]() mutable {
-        std::optional<std::string> chosen = platform::pick_folder(title);
-        post([done = std::move(done), chosen = std::move(chosen)]() mutable { done(std::move(chosen)); });
-    }).detach();
+// own that shows it and hands the answer to the UI thread. Like every
+// worker it goes to the crash handler when it cannot start.
+void open_folder_picker(std::string title, const PostToUi& post, FolderChoice choice) {
+    start_detached_worker([title = std::move(title), post, choice = std::move(choice)] {
+        const std::optional<std::string> chosen = platform::pick_folder(title);
+        if (!chosen) {
+            return;
+        }
+        post([apply = choice.apply, path = choice.picked(*chosen)] { apply(path); });
+    });
 }
 
 }  // namespace fenwix::ui::detail

@@ -30,9 +30,8 @@ std::unique_ptr<QGuiApplication> make_application(int& argc, char** argv);
 // error show; nothing, where the platform's message box serves as it is.
 void install_error_dialog();
 
-// Opens a folder picker without blocking the UI thread; `done` runs on the UI
-// thread through `post` (or Qt's own event delivery).
-void open_folder_picker(std::string title, const PostToUi& post,
-                        std::function<void(std::optional<std::string>)> done);
+// Opens a folder picker without blocking the UI thread; `choice.apply` runs
+// on the UI thread through `post` (or Qt's own event delivery).
+void open_folder_picker(std::string title, const PostToUi& post, FolderChoice choice);
 
 }  // namespace fenwix::ui::detail

@@ -54,23 +54,20 @@ void install_error_dialog() { set_error_dialog(&show_qt_error_dialog); }
 // Qt's dialogs live on the UI thread. open() instead of exec(): the event loop
 // keeps running, and every click gets its own dialog that deletes itself once
 // answered.
-void open_folder_picker(std::string title, const PostToUi& /*post*/,
-                        std::function<void(std::optional<std::string>)> done) {
+void open_folder_picker(std::string title, const PostToUi& /*post*/, FolderChoice choice) {
     auto* dialog = new QFileDialog(nullptr, QString::fromStdString(title));
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto answer = std::make_shared<std::function<void(std::optional<std::string>)>>(std::move(done));
+    // The dialog runs on the UI thread, where the answer arrives: both steps
+    // run there, once.
+    auto answer = std::make_shared<std::optional<FolderChoice>>(std::move(choice));
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [answer](const QString& folder) {
-        if (*answer) {
-            std::exchange(*answer, nullptr)(QDir::toNativeSeparators(folder).toStdString());
+        if (std::optional<FolderChoice> taken = std::exchange(*answer, std::nullopt)) {
+            taken->apply(taken->picked(QDir::toNativeSeparators(folder).toStdString()));
         }
     });
-    QObject::connect(dialog, &QDialog::rejected, dialog, [answer] {
-        if (*answer) {
-            std::exchange(*answer, nullptr)(std::nullopt);
-        }
-    });
+    QObject::connect(dialog, &QDialog::rejected, dialog, [answer] { answer->reset(); });
     dialog->open();
 }
 

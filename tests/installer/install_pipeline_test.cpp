@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "integration/shell_link.h"
 #include "manifest/local_manifest.h"
 #include "support/file_text.h"
 #include "support/folder_network.h"
@@ -133,6 +134,48 @@ TEST_F(InstallPipelineTest, AFolderThatIsNotAbsoluteIsRefusedBeforeAnythingHappe
     EXPECT_FALSE(fs::exists(working.path().parent_path() / "Fenwix"));
     EXPECT_FALSE(fs::exists(home_.registry_file()));
     EXPECT_FALSE(fs::exists(home_ / "Desktop/Fenwix.lnk"));
+}
+
+TEST_F(InstallPipelineTest, AFolderIsRecordedAndLinkedInOneSpellingHoweverItWasTyped) {
+    // As people type folders: a separator at the end, doubled, "." and ".."
+    // on the way, spaces and letters beyond ASCII.
+    struct Case {
+        std::string typed;  // below the home folder
+        std::string recorded;
+    };
+    const Case cases[] = {
+        {"/Apps/Fenwix/", "/Apps/Fenwix"},
+        {"/Apps/Fenwix//", "/Apps/Fenwix"},
+        {"//Apps//Fenwix", "/Apps/Fenwix"},
+        {"/Apps/./Other/../Fenwix/", "/Apps/Fenwix"},
+        {"/Mes Applis/Fénwix Grüße ✓/", "/Mes Applis/Fénwix Grüße ✓"},
+    };
+    network_.add("Fenwix.exe", "#!/bin/sh\n");
+    network_.add("lib/core.dll", "core");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const std::string typed = home_.path().string() + c.typed;
+        const fs::path recorded = home_.path().string() + c.recorded;
+        lines_.clear();
+        ASSERT_TRUE(run_install(InstallRequest{typed, true, true}, reporter_, services_)) << lines_.back();
+        EXPECT_EQ(read_file(recorded / "lib/core.dll"), "core");
+        EXPECT_TRUE(fs::exists(recorded / ".fenwix_manifest.json"));
+
+        const std::string program = (recorded / "Fenwix.exe").string();
+        const auto registry = test::read_reg_file(home_.registry_file());
+        const auto* uninstall =
+            registry.section("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Fenwix");
+        ASSERT_NE(uninstall, nullptr);
+        EXPECT_EQ(uninstall->value("InstallLocation"), test::RegData(recorded.string()));
+        EXPECT_EQ(uninstall->value("DisplayIcon"), test::RegData(program));
+        const auto* command = registry.section("HKEY_CURRENT_USER\\Software\\Classes\\fenwix-launcher\\shell\\open\\command");
+        ASSERT_NE(command, nullptr);
+        EXPECT_EQ(command->value(""), test::RegData("\"" + program + "\" \"%1\""));
+        for (const fs::path link : {home_ / "Desktop/Fenwix.lnk", home_ / ".config/Microsoft/Windows/Start Menu/Programs/Fenwix.lnk"}) {
+            EXPECT_EQ(integration::read_link_target(read_file(link)), program) << link;
+        }
+        fs::remove_all(home_ / "Apps");
+    }
 }
 
 TEST_F(InstallPipelineTest, AFailedPlanOrACollidingManifestDownloadsNothing) {

@@ -50,6 +50,9 @@ TEST(LogLineFormat, ControlAndBidiCharactersInAMessageAreEscapedOntoOneLine) {
         {"ls\u2028ps\u2029", R"(ls\u{2028}ps\u{2029})"},
         {"\u202Aa\u202Bb\u202Cc\u202Dd\u202Ee", R"(\u{202a}a\u{202b}b\u{202c}c\u{202d}d\u{202e}e)"},
         {"\u2066a\u2067b\u2068c\u2069", R"(\u{2066}a\u{2067}b\u{2068}c\u{2069})"},
+        {"\u200Ea\u200Fb\u061Cc", R"(\u{200e}a\u{200f}b\u{61c}c)"},
+        // Their neighbours are text: the zero-width joiners and Arabic letters.
+        {"a\u200Db\u200Cc\u061B\u061D", "a\u200Db\u200Cc\u061B\u061D"},
         // Neighbours of the escaped ranges, and a backslash, stay as written.
         {"\u2027\u202F\u2065\u206A C:\\Fenwix\\n", "\u2027\u202F\u2065\u206A C:\\Fenwix\\n"},
         // A truncated sequence at the end is left alone, never read past.

@@ -32,6 +32,32 @@ TEST(WindowsPaths, TheProductFolderIsAddedOnceWhateverTheCase) {
     }
 }
 
+TEST(WindowsPaths, AFolderAsTypedHasOneSpelling) {
+    struct Case {
+        const char* typed;
+        const char* normal;
+    };
+    const Case cases[] = {
+        {"C:\\Apps\\Fenwix\\", "C:\\Apps\\Fenwix"},
+        {"C:\\Apps\\Fenwix\\\\", "C:\\Apps\\Fenwix"},
+        {"C:\\\\Apps\\\\Fenwix", "C:\\Apps\\Fenwix"},
+        {"C:/Apps/Fenwix/", "C:\\Apps\\Fenwix"},
+        {"C:\\Apps\\.\\Old\\..\\Fenwix", "C:\\Apps\\Fenwix"},
+        {"C:\\Mes Applis\\Fénwix Grüße ✓\\", "C:\\Mes Applis\\Fénwix Grüße ✓"},
+        {"C:\\", "C:\\"},
+        {"C:/", "C:\\"},
+        {"\\\\server\\share\\Apps\\Fenwix\\", "\\\\server\\share\\Apps\\Fenwix"},
+        {"\\\\?\\C:\\Apps\\Fenwix\\", "\\\\?\\C:\\Apps\\Fenwix"},
+    };
+    for (const Case& c : cases) {
+        const auto typed = platform::path_from_utf8(c.typed);
+        EXPECT_EQ(platform::display_text(platform::normalized_folder(typed)), c.normal) << c.typed;
+        EXPECT_TRUE(platform::same_path(typed, platform::path_from_utf8(c.normal))) << c.typed;
+    }
+    EXPECT_EQ(platform::display_text(installed_program_path("C:/Apps//Fenwix/")), "C:\\Apps\\Fenwix\\Fenwix.exe");
+    EXPECT_EQ(platform::display_text(installed_program_path("C:\\")), "C:\\Fenwix.exe");
+}
+
 TEST(WindowsPaths, ProgramAndUninstallerPathsJoinWithOneBackslash) {
     for (const char* folder : {"C:\\Apps\\Fenwix", "C:\\Apps\\Fenwix\\"}) {
         EXPECT_EQ(platform::display_text(installed_program_path(folder)), "C:\\Apps\\Fenwix\\Fenwix.exe") << folder;

@@ -176,12 +176,24 @@ TEST_F(WizardControllerTest, EachBrowseOpensItsOwnPickerAndAlwaysJoinsFenwix) {
     window_->browse_clicked();
     window_->browse_clicked();
     EXPECT_EQ(toolkit_.picker_titles, (std::vector<std::string>{"Select Installation Folder", "Select Installation Folder"}));
-    toolkit_.open_pickers[1]("/data/games/Fenwix");
+    toolkit_.answer_picker(1, "/data/games/Fenwix");
+    EXPECT_EQ(log_.messages(), std::vector<std::string>{"Install path picked: /data/games/Fenwix/Fenwix"})
+        << "recorded where the answer arrives, before the UI thread runs";
+    toolkit_.run_posted();
     EXPECT_EQ(window_->path, "/data/games/Fenwix/Fenwix");
     EXPECT_EQ(window_->available, "1.0 KB");
-    toolkit_.open_pickers[0](std::nullopt);  // cancelled: nothing changes
+    toolkit_.answer_picker(0, std::nullopt);  // cancelled: nothing changes
+    toolkit_.run_posted();
     EXPECT_EQ(window_->path, "/data/games/Fenwix/Fenwix");
-    EXPECT_EQ(log_.messages(), std::vector<std::string>{"Install path picked: /data/games/Fenwix/Fenwix"});
+    EXPECT_EQ(log_.messages().size(), 1u);
+}
+
+TEST_F(WizardControllerTest, AFolderPickedAfterTheWindowClosedIsStillRecorded) {
+    window_->browse_clicked();
+    window_.reset();
+    toolkit_.answer_picker(0, "/data/games");
+    toolkit_.run_posted();
+    EXPECT_EQ(log_.messages(), std::vector<std::string>{"Install path picked: /data/games/Fenwix"});
 }
 
 TEST_F(WizardControllerTest, ThePrefetchedPlanFillsThePreviewPage) {

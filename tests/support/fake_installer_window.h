@@ -172,9 +172,18 @@ public:
             posted.push_back(std::move(closure));
         };
     }
-    void choose_folder(std::string title, std::function<void(std::optional<std::string>)> done) override {
+    void choose_folder(std::string title, FolderChoice choice) override {
         picker_titles.push_back(std::move(title));
-        open_pickers.push_back(std::move(done));
+        open_pickers.push_back(std::move(choice));
+    }
+    // Answers picker `index` as the system's picker would: the answer is
+    // taken where it arrives, and applied on the UI thread when the loop runs.
+    void answer_picker(std::size_t index, const std::optional<std::string>& chosen) {
+        if (chosen) {
+            poster()([apply = open_pickers.at(index).apply, path = open_pickers.at(index).picked(*chosen)] {
+                apply(path);
+            });
+        }
     }
     DisplayList display_list() override {
         return [this]() -> std::expected<std::vector<Display>, std::string> { return displays; };
@@ -189,7 +198,7 @@ public:
     std::mutex posted_mutex;
     std::deque<std::function<void()>> posted;
     std::vector<std::string> picker_titles;
-    std::vector<std::function<void(std::optional<std::string>)>> open_pickers;
+    std::vector<FolderChoice> open_pickers;
     bool running = false;
     int quit_requests = 0;
 };

@@ -13,10 +13,8 @@ std::optional<std::string> exact_text(const std::filesystem::path& path) {
     return path.native();
 }
 
-namespace {
-
-std::filesystem::path comparable(const std::filesystem::path& path) {
-    std::filesystem::path normal = path.lexically_normal();
+std::filesystem::path normalized_folder(const std::filesystem::path& folder) {
+    std::filesystem::path normal = folder.lexically_normal();
     // "/a/b/" and "/a/b" name the same folder.
     if (!normal.has_filename() && normal.has_relative_path()) {
         normal = normal.parent_path();
@@ -24,10 +22,8 @@ std::filesystem::path comparable(const std::filesystem::path& path) {
     return normal;
 }
 
-}  // namespace
-
 bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
-    return comparable(a).native() == comparable(b).native();
+    return normalized_folder(a).native() == normalized_folder(b).native();
 }
 
 std::filesystem::path path_from_utf8(std::string_view text) { return std::filesystem::path(std::string(text)); }

@@ -9,7 +9,9 @@
 namespace fenwix::platform {
 namespace {
 
-constexpr std::string_view MODULE = "shared::folder_picker";
+// The picker serves the wizard's Browse button: its records go under the
+// module that owns the button, one of the installer's own module paths.
+constexpr std::string_view MODULE = "FenwixInstaller";
 
 // Releases a COM interface when it goes out of scope.
 template <typename Interface>

@@ -34,16 +34,26 @@ std::optional<std::string> exact_text(const std::filesystem::path& path) {
     return win32::to_utf8(path.native());
 }
 
-namespace {
-
-std::wstring comparable(const std::filesystem::path& path) {
-    std::wstring text = win32::without_extended_prefix(path.native());
+std::filesystem::path normalized_folder(const std::filesystem::path& folder) {
+    std::wstring text = folder.native();
+    const std::wstring_view extended = L"\\\\?\\";
+    std::wstring prefix;
+    if (text.starts_with(extended)) {
+        prefix = extended;
+        text.erase(0, extended.size());
+    }
     std::replace(text.begin(), text.end(), L'/', L'\\');
     std::filesystem::path normal = std::filesystem::path(text).lexically_normal();
     if (!normal.has_filename() && normal.has_relative_path()) {
         normal = normal.parent_path();
     }
-    return normal.native();
+    return std::filesystem::path(prefix + normal.native());
+}
+
+namespace {
+
+std::wstring comparable(const std::filesystem::path& path) {
+    return normalized_folder(std::filesystem::path(win32::without_extended_prefix(path.native()))).native();
 }
 
 }  // namespace
