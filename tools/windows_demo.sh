@@ -90,7 +90,7 @@ if [ -e "$demo/FenwixSetup.log" ]; then
   if grep -E ' (ERROR|WARN) ' "$demo/FenwixSetup.log" | grep -qv 'EnableNonClientDpiScaling() failed'; then
     echo "Log (kept because something went wrong): $demo/FenwixSetup.log"
   else
-    # README, "The Windows program": a function Wine lacks, not a fault.
+    # docs/windows.md, "The Windows program": a function Wine lacks, not a fault.
     echo "Log (kept under Wine only: Qt logs Wine's missing EnableNonClientDpiScaling): $demo/FenwixSetup.log"
   fi
 fi

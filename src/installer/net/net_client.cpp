@@ -156,7 +156,7 @@ NetClient new_net_client(const Settings& settings, const NetOptions& options) {
     }
     // Proxies: no CURLOPT_PROXY is set, so libcurl reads https_proxy,
     // HTTPS_PROXY, all_proxy, ALL_PROXY and no_proxy, NO_PROXY itself for
-    // every request (README, "Network").
+    // every request (docs/network.md).
     return client;
 }
 
