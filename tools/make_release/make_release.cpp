@@ -25,6 +25,7 @@
 // the ECDSA P-256 private key in PEM.
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -48,7 +49,9 @@
 
 #include "manifest/entry_rules.h"
 #include "manifest/file_digest.h"
-#include "manifest/release_trust.h"
+#include "manifest/release_signature.h"
+#include "manifest/signature_file.h"
+#include "manifest/signed_members.h"
 
 namespace fs = std::filesystem;
 
@@ -66,16 +69,6 @@ bool write_text(const fs::path& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
     return static_cast<bool>(out);
-}
-
-std::string hex(const unsigned char* bytes, std::size_t length) {
-    std::string text;
-    for (std::size_t i = 0; i < length; ++i) {
-        char pair[3];
-        std::snprintf(pair, sizeof pair, "%02x", bytes[i]);
-        text += pair;
-    }
-    return text;
 }
 
 // The maker's private key and what the signature file calls it.
@@ -114,8 +107,8 @@ public:
         return true;
     }
 
-    // "ecdsa-p256-sha256 <key id> <r||s>" for the exact bytes of `text`.
-    std::optional<std::string> signature_line(const std::string& text) const {
+    // The signature file for the exact bytes of `text`.
+    std::optional<std::string> signature_file(const std::string& text) const {
         EVP_MD_CTX* context = EVP_MD_CTX_new();
         std::size_t length = 0;
         std::vector<unsigned char> der;
@@ -137,13 +130,14 @@ public:
         if (sig == nullptr) {
             return std::nullopt;
         }
-        unsigned char raw[64];
-        ok = BN_bn2binpad(ECDSA_SIG_get0_r(sig), raw, 32) == 32 && BN_bn2binpad(ECDSA_SIG_get0_s(sig), raw + 32, 32) == 32;
+        std::array<std::uint8_t, 64> raw{};
+        ok = BN_bn2binpad(ECDSA_SIG_get0_r(sig), raw.data(), 32) == 32 &&
+             BN_bn2binpad(ECDSA_SIG_get0_s(sig), raw.data() + 32, 32) == 32;
         ECDSA_SIG_free(sig);
         if (!ok) {
             return std::nullopt;
         }
-        return "ecdsa-p256-sha256 " + id_ + " " + hex(raw, sizeof raw);
+        return fenwix::signature_file_text(id_, raw);
     }
 
     const std::string& public_pem() const { return public_pem_; }
@@ -298,8 +292,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (signing) {
-        const auto line = key.signature_line(text);
-        const std::string signature = line ? "fenwix-release-signature 1\n" + *line + "\n" : std::string();
+        const std::string signature = key.signature_file(text).value_or("");
         if (auto valid = fenwix::check_release_signature({key.public_pem()}, text, signature); !valid) {
             std::fprintf(stderr, "the signature does not verify: %s\n", valid.error().c_str());
             return 1;
