@@ -65,7 +65,7 @@ Path with_suffix(const Path& path, std::string_view suffix) {
 
 std::expected<void, std::string> check_staging_names(const std::vector<FileEntry>& files) {
     std::set<std::string> keys;
-    const std::string local_manifest = duplicate_key(LOCAL_MANIFEST_NAME);
+    const std::string local_manifest = duplicate_key(layout::LOCAL_MANIFEST_NAME);
     for (const FileEntry& entry : files) {
         keys.insert(duplicate_key(entry.path));
         if (duplicate_key(entry.path) == local_manifest) {

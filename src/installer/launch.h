@@ -9,16 +9,16 @@
 #include <string_view>
 #include <vector>
 
+#include "manifest/installation_layout.h"
 #include "manifest/manifest.h"
 
 namespace fenwix {
 
-inline constexpr std::string_view INSTALLED_EXE_NAME = "Fenwix.exe";
 inline constexpr std::string_view LAUNCH_CHANGED_MESSAGE = "Fenwix.exe changed after it was installed; it was not started";
 inline constexpr std::string_view LAUNCH_UNLISTED_MESSAGE = "Fenwix.exe is not part of the installed release; it was not started";
 
-// The installation folder's text joined with INSTALLED_EXE_NAME; a separator
-// goes between them unless the folder already ends with one.
+// The installation folder's text joined with layout::PROGRAM_NAME; a
+// separator goes between them unless the folder already ends with one.
 std::filesystem::path installed_program_path(std::string_view install_path);
 
 // Asks the shell to start `program` elevated, in its own folder, without

@@ -2,20 +2,16 @@
 
 #include <fmt/format.h>
 
+#include "manifest/installation_layout.h"
 #include "manifest/signed_members.h"
 #include "platform/registry.h"
+#include "platform/text_encoding.h"
 
 namespace fenwix {
 
-namespace {
-
-constexpr std::u16string_view STATE_KEY = u"Software\\Fenwix\\Setup";
-constexpr std::u16string_view SEQUENCE_VALUE = u"ReleaseSequence";
-
-}  // namespace
-
 std::expected<std::optional<std::uint64_t>, std::string> installed_release_sequence() {
-    auto value = platform::registry::get_string_value(STATE_KEY, SEQUENCE_VALUE);
+    auto value = platform::registry::get_string_value(platform::utf8_to_utf16(layout::SETUP_KEY),
+                                                      platform::utf8_to_utf16(layout::RELEASE_SEQUENCE_VALUE));
     if (!value) {
         return std::unexpected(fmt::format("cannot read the installed release sequence (registry status {})",
                                            value.error()));
@@ -39,13 +35,14 @@ std::expected<void, std::string> record_release_sequence(std::uint64_t sequence)
     if (installed && *installed && **installed >= sequence) {
         return {};
     }
-    auto key = platform::registry::create_user_key(STATE_KEY);
+    auto key = platform::registry::create_user_key(platform::utf8_to_utf16(layout::SETUP_KEY));
     if (!key) {
         return std::unexpected(fmt::format("registry status {}", key.error()));
     }
     const std::string text = std::to_string(sequence);
     const std::u16string units(text.begin(), text.end());
-    if (const auto status = platform::registry::set_string_value(*key, SEQUENCE_VALUE, units);
+    if (const auto status =
+            platform::registry::set_string_value(*key, platform::utf8_to_utf16(layout::RELEASE_SEQUENCE_VALUE), units);
         status != platform::registry::SUCCESS) {
         return std::unexpected(fmt::format("registry status {}", status));
     }

@@ -2,8 +2,7 @@
 
 // The highest release sequence this user installed: what keeps a manifest
 // source from taking the user back to an older signed release. Kept in the
-// registry under HKEY_CURRENT_USER\Software\Fenwix\Setup, value
-// "ReleaseSequence" (REG_SZ, decimal digits).
+// registry as installation_layout.h says (layout::RELEASE_SEQUENCE_VALUE).
 
 #include <cstdint>
 #include <expected>

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "manifest/installation_layout.h"
+
 namespace fenwix {
 
 namespace {
@@ -73,7 +75,9 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 
 }  // namespace
 
-std::string signature_url(std::string_view manifest_url) { return std::string(manifest_url) + ".sig"; }
+std::string signature_url(std::string_view manifest_url) {
+    return std::string(manifest_url) + std::string(layout::SIGNATURE_SUFFIX);
+}
 
 std::expected<std::vector<SignatureLine>, std::string> parse_signature_file(std::string_view text) {
     const std::vector<std::string_view> lines = split_lines(text);

@@ -22,7 +22,8 @@ inline constexpr std::size_t SIGNATURE_MAX_BYTES = 16'384;
 // The one algorithm this version reads: ECDSA P-256 over SHA-256.
 inline constexpr std::string_view SIGNATURE_ALGORITHM = "ecdsa-p256-sha256";
 
-// The signature file's URL: the manifest source's with ".sig" appended.
+// The signature file's URL: the manifest source's with
+// layout::SIGNATURE_SUFFIX appended.
 std::string signature_url(std::string_view manifest_url);
 
 // One line of the algorithm above: whose key (the SHA-256 of its DER

@@ -49,6 +49,7 @@
 
 #include "manifest/entry_rules.h"
 #include "manifest/file_digest.h"
+#include "manifest/installation_layout.h"
 #include "manifest/release_signature.h"
 #include "manifest/signature_file.h"
 #include "manifest/signed_members.h"
@@ -165,8 +166,6 @@ int usage(const char* program) {
 
 }  // namespace
 
-constexpr const char* UNINSTALLER_NAME = "FenwixUninstaller.exe";
-
 int main(int argc, char** argv) {
     std::optional<Signing> signing;
     std::optional<fs::path> uninstaller;
@@ -234,9 +233,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "no uninstaller at %s\n", uninstaller->c_str());
             return 1;
         }
-        sources.insert_or_assign(fs::path(UNINSTALLER_NAME), *uninstaller);
-    } else if (!sources.contains(fs::path(UNINSTALLER_NAME))) {
-        std::fprintf(stderr, "a release needs %s: name it with --uninstaller FILE\n", UNINSTALLER_NAME);
+        sources.insert_or_assign(fs::path(fenwix::layout::UNINSTALLER_NAME), *uninstaller);
+    } else if (!sources.contains(fs::path(fenwix::layout::UNINSTALLER_NAME))) {
+        std::fprintf(stderr, "a release needs %s: name it with --uninstaller FILE\n",
+                     std::string(fenwix::layout::UNINSTALLER_NAME).c_str());
         return 1;
     }
     std::vector<fs::path> files;
@@ -285,8 +285,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the signed manifest does not read back: %s\n", members.error().c_str());
         return 1;
     }
-    const fs::path primary_manifest = web_root / path_of(bases.primary_base) / "windows/manifest.json";
-    const fs::path release_manifest = web_root / path_of(bases.release_base) / "windows__manifest.json";
+    const fs::path primary_manifest = web_root / path_of(bases.primary_base) / fenwix::layout::MANIFEST_PATH;
+    const fs::path release_manifest = web_root / path_of(bases.release_base) / fenwix::layout::MANIFEST_ASSET_NAME;
     if (!write_text(primary_manifest, text) || !write_text(release_manifest, text)) {
         std::fprintf(stderr, "cannot write the manifests below %s\n", web_root.c_str());
         return 1;

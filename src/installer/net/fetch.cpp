@@ -9,6 +9,7 @@
 #include "installer/net/wire_url.h"
 #include "installer/product.h"
 #include "manifest/entry_rules.h"
+#include "manifest/installation_layout.h"
 #include "manifest/release_signature.h"
 #include "manifest/signature_file.h"
 #include "manifest/signed_members.h"
@@ -312,8 +313,8 @@ std::vector<std::string> manifest_sources(const Settings& settings) {
     const auto source = [](const std::string& base, std::string_view name) {
         return base.empty() ? std::string() : base + std::string(name);
     };
-    return {source(settings.primary_base, "windows/manifest.json"),
-            source(settings.release_base, "windows__manifest.json")};
+    return {source(settings.primary_base, layout::MANIFEST_PATH),
+            source(settings.release_base, layout::MANIFEST_ASSET_NAME)};
 }
 
 std::expected<Manifest, std::string> fetch_manifest(const Settings& settings, const NetOptions& options,
