@@ -2,6 +2,7 @@
 #include "installer/launch.h"
 #include "installer/logfile.h"
 #include "installer/net/curl_network.h"
+#include "installer/release_sequence.h"
 #include "installer/startup.h"
 #include "platform/process_end.h"
 #include "platform/process_info.h"
@@ -19,7 +20,8 @@ int main() {
     // Workers are detached and may still run when the wizard ends, so what they
     // use lives until the process ends, and the process ends without running
     // destructors under them.
-    static fenwix::net::CurlNetwork network(fenwix::built_in_settings());
+    static fenwix::net::CurlNetwork network(fenwix::built_in_settings(), fenwix::net::InstallPlanCache::process_wide(),
+                                            {}, {.installed_sequence = &fenwix::installed_release_sequence});
     static fenwix::CommitGate commit_gate;
     static const fenwix::InstallServices install_services = [] {
         fenwix::InstallServices services = fenwix::default_install_services(network);

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include <fmt/format.h>
 
+#include "installer/product.h"
 #include "manifest/entry_rules.h"
 #include "manifest/file_digest.h"
 #include "manifest/local_manifest.h"
 #include "platform/files.h"
+#include "platform/log.h"
 #include "platform/path_text.h"
 
 namespace fenwix {
@@ -16,14 +19,41 @@ namespace {
 
 using Path = std::filesystem::path;
 
-void roll_back(const std::vector<Path>& placed, const std::vector<BackupFile>& backups) {
+// Puts back what the commit changed, as far as it can: one step that fails
+// does not stop the others. Returns the old files that are left only under
+// their backup names, which the user has to be told about.
+std::vector<BackupFile> roll_back(const std::vector<Path>& placed, const std::vector<BackupFile>& backups) {
     for (const Path& path : placed) {
-        (void)platform::remove_file(path);
+        // A file that is already gone is what the removal wanted.
+        if (auto removed = platform::remove_file(path); !removed && platform::exists(path)) {
+            log::warn(MODULE_INSTALL, "Rollback could not remove {}: {}", platform::display_text(path),
+                      removed.error().text());
+        }
     }
+    std::vector<BackupFile> stranded;
     for (const BackupFile& backup : backups) {
+        // The rename replaces whatever this leaves at the final name: whether
+        // the old file is back is the rename's to say.
         (void)platform::remove_file(backup.final_path);
-        (void)platform::rename_replacing(backup.backup_path, backup.final_path);
+        if (auto restored = platform::rename_replacing(backup.backup_path, backup.final_path); !restored) {
+            log::warn(MODULE_INSTALL, "Rollback could not restore {} from {}: {}",
+                      platform::display_text(backup.final_path), platform::display_text(backup.backup_path),
+                      restored.error().text());
+            stranded.push_back(backup);
+        }
     }
+    return stranded;
+}
+
+// The commit's failure after its rollback, with every old file the rollback
+// could not put back named where the user will find it.
+std::unexpected<std::string> rolled_back(std::string error, const std::vector<Path>& placed,
+                                         const std::vector<BackupFile>& backups) {
+    for (const BackupFile& backup : roll_back(placed, backups)) {
+        error += fmt::format("; the previous version of {} remains only as {}",
+                             platform::display_text(backup.final_path), platform::display_text(backup.backup_path));
+    }
+    return std::unexpected(std::move(error));
 }
 
 // Whether `path` is `folder` or lies below it, component by component.
@@ -65,7 +95,7 @@ Path with_suffix(const Path& path, std::string_view suffix) {
 
 std::expected<void, std::string> check_staging_names(const std::vector<FileEntry>& files) {
     std::set<std::string> keys;
-    const std::string local_manifest = duplicate_key(LOCAL_MANIFEST_NAME);
+    const std::string local_manifest = duplicate_key(layout::LOCAL_MANIFEST_NAME);
     for (const FileEntry& entry : files) {
         keys.insert(duplicate_key(entry.path));
         if (duplicate_key(entry.path) == local_manifest) {
@@ -200,16 +230,16 @@ std::expected<void, std::string> commit_staged(const std::vector<StagedFile>& st
             const Path backup_path = with_suffix(file.final_path, ".bak");
             (void)platform::remove_file(backup_path);
             if (auto moved = platform::rename_replacing(file.final_path, backup_path); !moved) {
-                roll_back(placed, backups);
-                return std::unexpected(fmt::format("failed to replace {}: {}",
-                                                   platform::display_text(file.final_path), moved.error().text()));
+                return rolled_back(fmt::format("failed to replace {}: {}", platform::display_text(file.final_path),
+                                               moved.error().text()),
+                                   placed, backups);
             }
             backups.push_back(BackupFile{backup_path, file.final_path});
         }
         if (auto moved = platform::rename_replacing(file.temp_path, file.final_path); !moved) {
-            roll_back(placed, backups);
-            return std::unexpected(fmt::format("failed to move {} into place: {}",
-                                               platform::display_text(file.final_path), moved.error().text()));
+            return rolled_back(fmt::format("failed to move {} into place: {}",
+                                           platform::display_text(file.final_path), moved.error().text()),
+                               placed, backups);
         }
         placed.push_back(file.final_path);
     }
@@ -217,9 +247,9 @@ std::expected<void, std::string> commit_staged(const std::vector<StagedFile>& st
     // The backups are the way back until the new names are durable too.
     for (const Path& folder : changed_folders(staged)) {
         if (auto flushed = platform::sync_folder(folder); !flushed) {
-            roll_back(placed, backups);
-            return std::unexpected(
-                fmt::format("failed to flush {}: {}", platform::display_text(folder), flushed.error().text()));
+            return rolled_back(
+                fmt::format("failed to flush {}: {}", platform::display_text(folder), flushed.error().text()), placed,
+                backups);
         }
     }
     for (const BackupFile& backup : backups) {

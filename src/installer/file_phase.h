@@ -56,8 +56,10 @@ std::expected<void, std::string> stage_and_verify(const std::filesystem::path& f
 
 // Flushes every staged file to the device, then moves each into place, the
 // file it replaces aside first. On a failure every placed file is removed
-// again and every backup restored. Only once the folders that changed are
-// flushed are the backups deleted; one that cannot be deleted is a warning.
+// again and every backup restored; a step of that rollback that fails is
+// logged at Warn, and an old file it could not put back is named in the error
+// with the backup name it remains under. Only once the folders that changed
+// are flushed are the backups deleted; one that cannot be deleted is a warning.
 std::expected<void, std::string> commit_staged(const std::vector<StagedFile>& staged, InstallReporter& reporter);
 
 // Deletes every temporary file of the list; errors are ignored.

@@ -8,7 +8,7 @@
 #include "integration/desktop_entry.h"
 #include "integration/oneclick.h"
 #include "manifest/local_manifest.h"
-#include "manifest/release_trust.h"
+#include "installer/release_sequence.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
 

@@ -12,7 +12,7 @@
 namespace fenwix {
 
 std::filesystem::path installed_program_path(std::string_view install_path) {
-    return platform::normalized_folder(platform::path_from_utf8(install_path)) / INSTALLED_EXE_NAME;
+    return platform::normalized_folder(platform::path_from_utf8(install_path)) / layout::PROGRAM_NAME;
 }
 
 std::expected<void, std::string> launch_elevated(const std::filesystem::path& program) {
@@ -24,7 +24,7 @@ std::expected<void, std::string> launch_elevated(const std::filesystem::path& pr
 }
 
 std::optional<std::string> listed_program_digest(const std::vector<FileEntry>& files) {
-    const std::string key = duplicate_key(INSTALLED_EXE_NAME);
+    const std::string key = duplicate_key(layout::PROGRAM_NAME);
     for (const FileEntry& entry : files) {
         if (duplicate_key(entry.path) == key) {
             return entry.sha256;

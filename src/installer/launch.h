@@ -9,16 +9,16 @@
 #include <string_view>
 #include <vector>
 
+#include "manifest/installation_layout.h"
 #include "manifest/manifest.h"
 
 namespace fenwix {
 
-inline constexpr std::string_view INSTALLED_EXE_NAME = "Fenwix.exe";
 inline constexpr std::string_view LAUNCH_CHANGED_MESSAGE = "Fenwix.exe changed after it was installed; it was not started";
 inline constexpr std::string_view LAUNCH_UNLISTED_MESSAGE = "Fenwix.exe is not part of the installed release; it was not started";
 
-// INSTALLED_EXE_NAME in the installation folder, as typed or as recorded: the
-// folder is taken in its normalized form (platform::normalized_folder).
+// layout::PROGRAM_NAME in the installation folder, as typed or as recorded:
+// the folder is taken in its normalized form (platform::normalized_folder).
 std::filesystem::path installed_program_path(std::string_view install_path);
 
 // Asks the shell to start `program` elevated, in its own folder, without

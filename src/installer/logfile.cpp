@@ -7,7 +7,7 @@
 
 #include "installer/crash_handler.h"
 #include "installer/product.h"
-#include "manifest/release_trust.h"
+#include "manifest/release_signature.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
 

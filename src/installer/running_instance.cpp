@@ -8,7 +8,7 @@
 namespace fenwix {
 
 bool is_app_running(const std::vector<std::optional<std::filesystem::path>>& executables) {
-    const std::string expected = platform::to_lower_full(INSTALLED_EXE_NAME);
+    const std::string expected = platform::to_lower_full(layout::PROGRAM_NAME);
     for (const auto& executable : executables) {
         if (!executable) {
             continue;

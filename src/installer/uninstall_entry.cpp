@@ -27,8 +27,8 @@ std::vector<RegistryValue> uninstall_entry_values(std::string_view install_folde
         {"DisplayVersion", std::string(version)},
         {"Publisher", std::string("Fenwix")},
         {"InstallLocation", std::string(install_folder)},
-        {"DisplayIcon", join_folder_text(install_folder, INSTALLED_EXE_NAME)},
-        {"UninstallString", fmt::format("\"{}\"", join_folder_text(install_folder, UNINSTALLER_EXE_NAME))},
+        {"DisplayIcon", join_folder_text(install_folder, layout::PROGRAM_NAME)},
+        {"UninstallString", fmt::format("\"{}\"", join_folder_text(install_folder, layout::UNINSTALLER_NAME))},
         {"EstimatedSize", estimated_size_kib(total_bytes)},
         {"NoModify", std::uint32_t{1}},
         {"NoRepair", std::uint32_t{1}},
@@ -37,7 +37,7 @@ std::vector<RegistryValue> uninstall_entry_values(std::string_view install_folde
 
 std::expected<void, std::string> write_uninstall_entry(const std::vector<RegistryValue>& values) {
     // The key closes when it goes out of scope, after a failure too.
-    auto key = integration::create_user_key(UNINSTALL_SUBKEY);
+    auto key = integration::create_user_key(layout::UNINSTALL_KEY);
     if (!key) {
         return std::unexpected(key.error());
     }

@@ -9,11 +9,10 @@
 #include <vector>
 
 #include "integration/registry_ops.h"
+#include "manifest/installation_layout.h"
 
 namespace fenwix {
 
-inline constexpr std::string_view UNINSTALL_SUBKEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Fenwix";
-inline constexpr std::string_view UNINSTALLER_EXE_NAME = "FenwixUninstaller.exe";
 
 using integration::RegistryValue;
 

@@ -56,7 +56,7 @@ std::expected<fs::path, std::string> start_menu_link_path() {
     if (!roaming) {
         return std::unexpected(std::string("could not find the AppData directory"));
     }
-    return *roaming / "Microsoft/Windows/Start Menu/Programs" / SHORTCUT_FILE_NAME;
+    return *roaming / layout::START_MENU_FOLDER / layout::LINK_NAME;
 }
 
 std::expected<void, std::string> create_desktop_shortcut(const fs::path& target) {
@@ -64,7 +64,7 @@ std::expected<void, std::string> create_desktop_shortcut(const fs::path& target)
     if (!folder) {
         return std::unexpected(folder.error());
     }
-    return create_shortcut(target, *folder / SHORTCUT_FILE_NAME);
+    return create_shortcut(target, *folder / layout::LINK_NAME);
 }
 
 void add_start_menu_entry(const fs::path& target) {

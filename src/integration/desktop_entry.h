@@ -8,10 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "manifest/installation_layout.h"
+
 namespace fenwix::integration {
 
 inline constexpr std::string_view MODULE_DESKTOP_ENTRY = "shared::desktop_entry";
-inline constexpr std::string_view SHORTCUT_FILE_NAME = "Fenwix.lnk";
 inline constexpr std::string_view DEFAULT_SHORTCUT_NAME = "Fenwix";
 
 struct ShortcutOptions {

@@ -20,7 +20,7 @@ std::expected<void, std::string> write_text(const RegistryKey& key, std::string_
 
 std::expected<void, std::string> register_url_protocol(const std::filesystem::path& program) {
     const std::string exe = platform::display_text(program);
-    const std::string class_key = fmt::format("Software\\Classes\\{}", URL_SCHEME);
+    const std::string class_key(layout::PROTOCOL_KEY);
 
     // All three keys stay open until the end and close on every way out.
     auto scheme = create_user_key(class_key);
@@ -52,7 +52,7 @@ std::expected<void, std::string> register_url_protocol(const std::filesystem::pa
         return ok;
     }
 
-    log::info(MODULE_ONECLICK, "1-Click: registered protocol `{}`", URL_SCHEME);
+    log::info(MODULE_ONECLICK, "1-Click: registered protocol `{}`", layout::URL_SCHEME);
     return {};
 }
 

@@ -8,9 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "manifest/installation_layout.h"
+
 namespace fenwix::integration {
 
-inline constexpr std::string_view URL_SCHEME = "fenwix-launcher";
 inline constexpr std::string_view MODULE_ONECLICK = "shared::oneclick";
 
 // Points the scheme's class key below HKCU\Software\Classes at `program`.

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "manifest/json_object.h"
 #include "manifest/json_reader.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
@@ -48,9 +49,9 @@ std::string local_manifest_text(const LocalManifest& manifest) {
 std::expected<void, platform::OsError> save_local_manifest(const LocalManifest& manifest,
                                                            const std::filesystem::path& folder) {
     const std::string text = local_manifest_text(manifest);
-    const std::filesystem::path final_path = folder / LOCAL_MANIFEST_NAME;
+    const std::filesystem::path final_path = folder / layout::LOCAL_MANIFEST_NAME;
     const std::filesystem::path staging_path =
-        folder / fmt::format("{}.{}.tmp", LOCAL_MANIFEST_NAME, platform::current_process_id());
+        folder / fmt::format("{}.{}.tmp", layout::LOCAL_MANIFEST_NAME, platform::current_process_id());
 
     // Whatever holds the staging name goes first: a link planted there would
     // carry the write to wherever it points. Removing a link removes the link.
@@ -67,13 +68,6 @@ std::expected<void, platform::OsError> save_local_manifest(const LocalManifest& 
 
 namespace {
 
-bool read_text(json::Reader& reader, std::string& out) {
-    if (reader.peek_value() != '"') {
-        return reader.fail_invalid_type("a string");
-    }
-    return reader.read_string(out);
-}
-
 bool read_files(json::Reader& reader, std::map<std::string, std::string>& files) {
     if (reader.peek_value() != '{') {
         return reader.fail_invalid_type("a map");
@@ -85,7 +79,7 @@ bool read_files(json::Reader& reader, std::map<std::string, std::string>& files)
     std::string digest;
     auto next = reader.first_member();
     for (; next == json::Reader::Next::Item; next = reader.next_member()) {
-        if (!reader.read_key(path) || !reader.expect_colon() || !read_text(reader, digest)) {
+        if (!reader.read_key(path) || !reader.expect_colon() || !json::read_text(reader, digest)) {
             return false;
         }
         files.insert_or_assign(path, digest);
@@ -100,56 +94,21 @@ bool read_files(json::Reader& reader, std::map<std::string, std::string>& files)
 }  // namespace
 
 std::expected<LocalManifest, std::string> parse_local_manifest(std::string_view text) {
+    static constexpr json::FieldNames<2> FIELDS{"version", "files"};
     json::Reader reader(text);
     LocalManifest manifest;
-    bool seen_version = false;
-    bool seen_files = false;
-    const auto read = [&]() {
+    const auto read_field = [&](std::size_t field) {
+        return field == 0 ? json::read_text(reader, manifest.version) : read_files(reader, manifest.files);
+    };
+    const auto read = [&] {
         if (!reader.begin_document()) {
             return false;
         }
+        // Only the object form: this program writes the file, and writes it so.
         if (reader.peek_value() != '{') {
             return reader.fail_invalid_type("struct LocalManifest");
         }
-        if (!reader.begin_container()) {
-            return false;
-        }
-        std::string key;
-        auto next = reader.first_member();
-        for (; next == json::Reader::Next::Item; next = reader.next_member()) {
-            if (!reader.read_key(key)) {
-                return false;
-            }
-            bool* seen = key == "version" ? &seen_version : key == "files" ? &seen_files : nullptr;
-            if (seen != nullptr && *seen) {
-                return reader.fail_shape(fmt::format("duplicate field `{}`", key));
-            }
-            if (!reader.expect_colon()) {
-                return false;
-            }
-            if (seen == &seen_version) {
-                if (!read_text(reader, manifest.version)) {
-                    return false;
-                }
-            } else if (seen == &seen_files) {
-                if (!read_files(reader, manifest.files)) {
-                    return false;
-                }
-            } else if (!reader.skip_value()) {
-                return false;
-            }
-            if (seen != nullptr) {
-                *seen = true;
-            }
-        }
-        if (next == json::Reader::Next::Error) {
-            return false;
-        }
-        if (!seen_version || !seen_files) {
-            return reader.fail_shape(fmt::format("missing field `{}`", seen_version ? "files" : "version"));
-        }
-        reader.end_container();
-        return reader.end_document();
+        return json::read_required_fields(reader, FIELDS, read_field) && reader.end_document();
     };
     if (!read()) {
         return std::unexpected(reader.error().text());
@@ -158,7 +117,7 @@ std::expected<LocalManifest, std::string> parse_local_manifest(std::string_view 
 }
 
 std::expected<LocalManifest, std::string> load_local_manifest(const std::filesystem::path& folder) {
-    const std::filesystem::path path = folder / LOCAL_MANIFEST_NAME;
+    const std::filesystem::path path = folder / layout::LOCAL_MANIFEST_NAME;
     const auto failed = [&](std::string_view why) {
         return std::unexpected(fmt::format("could not read {}: {}", platform::display_text(path), why));
     };

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "manifest/installation_layout.h"
 #include "platform/os_error.h"
 
 namespace fenwix {
@@ -17,16 +18,14 @@ struct LocalManifest {
     std::map<std::string, std::string> files;
 };
 
-inline constexpr std::string_view LOCAL_MANIFEST_NAME = ".fenwix_manifest.json";
-
 // The file's exact text: two-space indentation, members in byte order, no
 // line break after the final brace.
 std::string local_manifest_text(const LocalManifest& manifest);
 
-// Writes LOCAL_MANIFEST_NAME in the folder so that a reader sees either the
-// previous file or the complete new one, never a part. On failure the staging
-// file is gone, the previous file is untouched, and the error is that of the
-// step that failed.
+// Writes layout::LOCAL_MANIFEST_NAME in the folder so that a reader sees
+// either the previous file or the complete new one, never a part. On failure
+// the staging file is gone, the previous file is untouched, and the error is
+// that of the step that failed.
 std::expected<void, platform::OsError> save_local_manifest(const LocalManifest& manifest,
                                                            const std::filesystem::path& folder);
 
@@ -35,7 +34,8 @@ std::expected<void, platform::OsError> save_local_manifest(const LocalManifest& 
 // error names what is wrong and where ("... at line L column C").
 std::expected<LocalManifest, std::string> parse_local_manifest(std::string_view text);
 
-// The folder's LOCAL_MANIFEST_NAME, read and parsed; the error names the file.
+// The folder's layout::LOCAL_MANIFEST_NAME, read and parsed; the error names
+// the file.
 std::expected<LocalManifest, std::string> load_local_manifest(const std::filesystem::path& folder);
 
 }  // namespace fenwix

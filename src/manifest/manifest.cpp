@@ -1,11 +1,10 @@
 #include "manifest/manifest.h"
 
-#include <array>
-#include <optional>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include "manifest/json_object.h"
 #include "manifest/json_reader.h"
 #include "manifest/manifest_reader.h"
 
@@ -17,60 +16,11 @@ namespace {
 // the fields in this order, as an array.
 struct RecordShape {
     std::string_view name;
-    std::array<std::string_view, 3> fields;
+    FieldNames<3> fields;
 };
 
 constexpr RecordShape MANIFEST_SHAPE{"Manifest", {"version", "updater_hash", "files"}};
 constexpr RecordShape FILE_ENTRY_SHAPE{"FileEntry", {"path", "sha256", "url"}};
-
-std::optional<std::size_t> field_index(const RecordShape& shape, std::string_view key) {
-    for (std::size_t i = 0; i < shape.fields.size(); ++i) {
-        if (shape.fields[i] == key) {
-            return i;
-        }
-    }
-    return std::nullopt;
-}
-
-template <typename ReadField>
-bool read_record_object(Reader& reader, const RecordShape& shape, ReadField& read_field) {
-    if (!reader.begin_container()) {
-        return false;
-    }
-    std::array<bool, 3> seen{};
-    std::string key;
-    Reader::Next next = reader.first_member();
-    for (; next == Reader::Next::Item; next = reader.next_member()) {
-        if (!reader.read_key(key)) {
-            return false;
-        }
-        const std::optional<std::size_t> index = field_index(shape, key);
-        if (index && seen[*index]) {
-            return reader.fail_shape(fmt::format("duplicate field `{}`", shape.fields[*index]));
-        }
-        if (!reader.expect_colon()) {
-            return false;
-        }
-        if (index) {
-            if (!read_field(*index)) {
-                return false;
-            }
-            seen[*index] = true;
-        } else if (!reader.skip_value()) {
-            return false;
-        }
-    }
-    if (next == Reader::Next::Error) {
-        return false;
-    }
-    for (std::size_t i = 0; i < seen.size(); ++i) {
-        if (!seen[i]) {
-            return reader.fail_shape(fmt::format("missing field `{}`", shape.fields[i]));
-        }
-    }
-    reader.end_container();
-    return true;
-}
 
 template <typename ReadField>
 bool read_record_array(Reader& reader, const RecordShape& shape, ReadField& read_field) {
@@ -104,21 +54,12 @@ template <typename ReadField>
 bool read_record(Reader& reader, const RecordShape& shape, ReadField read_field) {
     switch (reader.peek_value()) {
     case '{':
-        return read_record_object(reader, shape, read_field);
+        return read_required_fields(reader, shape.fields, read_field);
     case '[':
         return read_record_array(reader, shape, read_field);
     default:
         return reader.fail_invalid_type(fmt::format("struct {}", shape.name));
     }
-}
-
-// Strings are never made from other types: null, numbers and booleans are
-// refused like any other wrong type.
-bool read_text(Reader& reader, std::string& out) {
-    if (reader.peek_value() != '"') {
-        return reader.fail_invalid_type("a string");
-    }
-    return reader.read_string(out);
 }
 
 bool read_file_entry(Reader& reader, FileEntry& entry) {

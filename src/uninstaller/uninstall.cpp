@@ -113,7 +113,7 @@ void remove_files(const fs::path& program, const fs::path& folder, const LocalMa
         }
         remove_listed_file(*target, problems);
     }
-    remove_listed_file(folder / LOCAL_MANIFEST_NAME, problems);
+    remove_listed_file(folder / layout::LOCAL_MANIFEST_NAME, problems);
 
     // A folder has more components than every folder above it.
     std::stable_sort(folders.begin(), folders.end(), [](const fs::path& a, const fs::path& b) {
@@ -133,38 +133,38 @@ void remove_files(const fs::path& program, const fs::path& folder, const LocalMa
 }
 
 void remove_uninstall_entry(Problems& problems) {
-    const registry::Status status = registry::delete_key_tree(platform::utf8_to_utf16(UNINSTALL_SUBKEY));
+    const registry::Status status = registry::delete_key_tree(platform::utf8_to_utf16(layout::UNINSTALL_KEY));
     if (status == registry::SUCCESS) {
-        log::info(MODULE_UNINSTALLER, "Removed HKCU\\{}", UNINSTALL_SUBKEY);
+        log::info(MODULE_UNINSTALLER, "Removed HKCU\\{}", layout::UNINSTALL_KEY);
     } else if (status == registry::ERROR_FILE_NOT_FOUND) {
         log::info(MODULE_UNINSTALLER, "There was no uninstall entry");
     } else {
-        problems.add("could not remove HKCU\\{} (error {})", UNINSTALL_SUBKEY, status);
+        problems.add("could not remove HKCU\\{} (error {})", layout::UNINSTALL_KEY, status);
     }
 }
 
 // The protocol belongs to whichever installation registered it last.
 void remove_protocol(const fs::path& folder, Problems& problems) {
-    const std::string command_key = fmt::format("{}\\shell\\open\\command", PROTOCOL_CLASS_KEY);
+    const std::string command_key = fmt::format("{}\\shell\\open\\command", layout::PROTOCOL_KEY);
     auto command = registry::get_string_value(platform::utf8_to_utf16(command_key), u"");
     if (!command) {
         problems.add("could not read HKCU\\{} (error {})", command_key, command.error());
         return;
     }
     if (!*command) {
-        log::info(MODULE_UNINSTALLER, "There was no `fenwix-launcher` protocol command");
+        log::info(MODULE_UNINSTALLER, "There was no `{}` protocol command", layout::URL_SCHEME);
         return;
     }
     const std::string text = platform::utf16_to_utf8(**command);
     if (!names_installed_program(command_program(text), folder)) {
-        log::info(MODULE_UNINSTALLER, "Kept the `fenwix-launcher` protocol: it starts {}", text);
+        log::info(MODULE_UNINSTALLER, "Kept the `{}` protocol: it starts {}", layout::URL_SCHEME, text);
         return;
     }
-    const registry::Status status = registry::delete_key_tree(platform::utf8_to_utf16(PROTOCOL_CLASS_KEY));
+    const registry::Status status = registry::delete_key_tree(platform::utf8_to_utf16(layout::PROTOCOL_KEY));
     if (status == registry::SUCCESS || status == registry::ERROR_FILE_NOT_FOUND) {
-        log::info(MODULE_UNINSTALLER, "Removed HKCU\\{}", PROTOCOL_CLASS_KEY);
+        log::info(MODULE_UNINSTALLER, "Removed HKCU\\{}", layout::PROTOCOL_KEY);
     } else {
-        problems.add("could not remove HKCU\\{} (error {})", PROTOCOL_CLASS_KEY, status);
+        problems.add("could not remove HKCU\\{} (error {})", layout::PROTOCOL_KEY, status);
     }
 }
 
@@ -212,7 +212,7 @@ void remove_link(const std::expected<fs::path, std::string>& link, const fs::pat
 
 void remove_links(const fs::path& folder, Problems& problems) {
     auto desktop = integration::desktop_dir();
-    remove_link(desktop ? std::expected<fs::path, std::string>(*desktop / integration::SHORTCUT_FILE_NAME)
+    remove_link(desktop ? std::expected<fs::path, std::string>(*desktop / layout::LINK_NAME)
                         : std::unexpected(desktop.error()),
                 folder, problems);
     remove_link(integration::start_menu_link_path(), folder, problems);
@@ -274,7 +274,7 @@ bool names_installed_program(std::string_view target, const fs::path& folder) {
     if (target.empty()) {
         return false;
     }
-    return same_place(platform::path_from_utf8(target), folder / platform::path_from_utf8(INSTALLED_EXE_NAME));
+    return same_place(platform::path_from_utf8(target), folder / platform::path_from_utf8(layout::PROGRAM_NAME));
 }
 
 int run_uninstall(const fs::path& program, const Options& options, const Services& services) {

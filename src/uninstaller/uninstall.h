@@ -11,13 +11,14 @@
 #include <string>
 #include <string_view>
 
+#include "manifest/installation_layout.h"
+
 namespace fenwix::uninstaller {
 
 inline constexpr std::string_view MODULE_UNINSTALLER = "FenwixUninstaller";
 inline constexpr std::string_view CAPTION = "Fenwix Uninstall";
 // In the user's temporary folder: the installation folder goes away.
 inline constexpr std::string_view LOG_FILE_NAME = "FenwixUninstaller.log";
-inline constexpr std::string_view PROTOCOL_CLASS_KEY = "Software\\Classes\\fenwix-launcher";
 
 enum ExitCode : int {
     EXIT_DONE = 0,

@@ -2,12 +2,41 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <set>
 
 #include "support/file_text.h"
 #include "support/folder_network.h"
+#include "support/log_capture.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
+
+// The test binary is linked with --wrap=rename,--wrap=unlink: a call on a path
+// a test names here fails with EIO, every other call goes through.
+namespace injected {
+std::set<std::string> renames_from;
+std::set<std::string> unlinks;
+}  // namespace injected
+
+extern "C" int __real_rename(const char* from, const char* to);
+extern "C" int __real_unlink(const char* path);
+
+extern "C" int __wrap_rename(const char* from, const char* to) {
+    if (injected::renames_from.contains(from)) {
+        errno = EIO;
+        return -1;
+    }
+    return __real_rename(from, to);
+}
+
+extern "C" int __wrap_unlink(const char* path) {
+    if (injected::unlinks.contains(path)) {
+        errno = EIO;
+        return -1;
+    }
+    return __real_unlink(path);
+}
 
 namespace fenwix {
 namespace {
@@ -215,6 +244,74 @@ TEST_F(CommitTest, AFileThatCannotBeMovedIntoPlaceGetsItsOldVersionBack) {
     EXPECT_EQ(committed.error(), "failed to move " + (dir_ / "b.dll").string() +
                                      " into place: Invalid cross-device link (os error 18)");
     EXPECT_EQ(listing(dir_.path()), (std::vector<std::string>{"a.dll=old a", "b.dll=old b"}));
+}
+
+// When a step of the rollback fails too, the rollback carries on, the log
+// says which step failed, and the error names every old file that is left
+// only under its backup name.
+TEST_F(CommitTest, ARollbackThatCannotPutEverythingBackSaysWhatItLeft) {
+    const auto path = [this](const std::string& name) { return (dir_ / name).string(); };
+    const std::string eio = fmt::format("{} (os error {})", std::strerror(EIO), EIO);
+    struct Case {
+        const char* name;
+        std::set<std::string> renames_from;  // besides the last file's move into place
+        std::set<std::string> unlinks;
+        std::string error_tail;
+        std::vector<std::string> warnings;
+        std::vector<std::string> listing;
+    };
+    const Case cases[] = {
+        {"one backup cannot be restored",
+         {path("b.dll.bak")},
+         {},
+         fmt::format("; the previous version of {} remains only as {}", path("b.dll"), path("b.dll.bak")),
+         {fmt::format("Rollback could not restore {} from {}: {}", path("b.dll"), path("b.dll.bak"), eio)},
+         {"a.dll=old a", "b.dll.bak=old b", "new.dll.tmp=new file"}},
+        {"no backup can be restored",
+         {path("a.dll.bak"), path("b.dll.bak")},
+         {},
+         fmt::format("; the previous version of {} remains only as {}; the previous version of {} remains only as {}",
+                     path("a.dll"), path("a.dll.bak"), path("b.dll"), path("b.dll.bak")),
+         {fmt::format("Rollback could not restore {} from {}: {}", path("a.dll"), path("a.dll.bak"), eio),
+          fmt::format("Rollback could not restore {} from {}: {}", path("b.dll"), path("b.dll.bak"), eio)},
+         {"a.dll.bak=old a", "b.dll.bak=old b", "new.dll.tmp=new file"}},
+        // The new version that stays where the old one is put back is replaced
+        // by it; only the log can tell that the removal failed.
+        {"a placed file cannot be removed",
+         {},
+         {path("a.dll")},
+         "",
+         {fmt::format("Rollback could not remove {}: {}", path("a.dll"), eio)},
+         {"a.dll=old a", "b.dll=old b", "new.dll.tmp=new file"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_.path());
+        fs::create_directories(dir_.path());
+        write_file(dir_ / "a.dll", "old a");
+        write_file(dir_ / "b.dll", "old b");
+        const std::vector<StagedFile> staged{stage_file("a.dll", "new a"), stage_file("b.dll", "new b"),
+                                             stage_file("new.dll", "new file")};
+        injected::renames_from = c.renames_from;
+        injected::renames_from.insert(path("new.dll.tmp"));
+        injected::unlinks = c.unlinks;
+        test::LogCapture logs;
+
+        const auto committed = commit_staged(staged);
+        injected::renames_from.clear();
+        injected::unlinks.clear();
+
+        ASSERT_FALSE(committed);
+        EXPECT_EQ(committed.error(), fmt::format("failed to move {} into place: {}", path("new.dll"), eio) + c.error_tail);
+        std::vector<std::string> warnings;
+        for (const auto& record : logs.records()) {
+            if (record.level == log::Level::Warn) {
+                warnings.push_back(record.message);
+            }
+        }
+        EXPECT_EQ(warnings, c.warnings);
+        EXPECT_EQ(listing(dir_.path()), c.listing);
+    }
 }
 
 TEST_F(CommitTest, AStagingFileThatCannotBeFlushedStopsTheCommitBeforeAnyMove) {

@@ -33,7 +33,7 @@ TEST(Launch, StartedProgramRunsInItsFolderWithoutArguments) {
     const fs::path folder = dir / "Install folder";
     fs::create_directories(folder);
     const fs::path report = dir / "report";
-    const fs::path program = folder / INSTALLED_EXE_NAME;
+    const fs::path program = folder / layout::PROGRAM_NAME;
     test::write_file(program, "#!/bin/sh\nprintf '%s %s' \"$#\" \"$(pwd -P)\" > '" + report.string() + ".tmp'\nmv '" +
                                   report.string() + ".tmp' '" + report.string() + "'\n");
     fs::permissions(program, fs::perms::owner_all);
@@ -102,7 +102,7 @@ TEST(CheckedLaunch, StartsOnlyTheProgramTheReleaseLists) {
         std::string started;
         std::vector<test::CapturedRecord> after_launching;
     };
-    const auto program_in = [](const fs::path& folder) { return folder / INSTALLED_EXE_NAME; };
+    const auto program_in = [](const fs::path& folder) { return folder / layout::PROGRAM_NAME; };
     const std::vector<Case> cases = {
         {"unchanged",
          [&](const fs::path& folder) {
@@ -161,7 +161,7 @@ TEST(CheckedLaunch, StartsOnlyTheProgramTheReleaseLists) {
 // another file takes its name between the check and the start.
 TEST(CheckedLaunch, TheHeldFileRunsEvenWhenItsNameIsTakenOver) {
     test::TempDir dir;
-    const fs::path program = dir / INSTALLED_EXE_NAME;
+    const fs::path program = dir / layout::PROGRAM_NAME;
     test::write_file(program, recording_program("checked"));
     auto held = platform::File::open_read_exclusive(program);
     ASSERT_TRUE(held);

@@ -91,7 +91,7 @@ TEST(UninstallEntry, FailureAtPublisherKeepsTheValuesBeforeIt) {
     test::HostHome home;
     {
         // Same lengths as what the entry writes: rewriting them does not grow the file.
-        auto key = integration::create_user_key(UNINSTALL_SUBKEY);
+        auto key = integration::create_user_key(layout::UNINSTALL_KEY);
         ASSERT_TRUE(key.has_value());
         ASSERT_TRUE(integration::set_string_value(*key, "DisplayName", "XXXXXX").has_value());
         ASSERT_TRUE(integration::set_string_value(*key, "DisplayVersion", "0.0.0").has_value());
@@ -123,7 +123,7 @@ TEST(UninstallEntry, UnwritableRegistryFailsToCreateTheKey) {
     if (!result) {
         GTEST_SKIP() << "this machine does not allow a read-only bind mount";
     }
-    EXPECT_EQ(*result, "could not create HKCU\\" + std::string(UNINSTALL_SUBKEY) + " (error 5)");
+    EXPECT_EQ(*result, "could not create HKCU\\" + std::string(layout::UNINSTALL_KEY) + " (error 5)");
     EXPECT_EQ(test::read_reg_file(home.registry_file()).section(ENTRY_KEY), nullptr);
 }
 

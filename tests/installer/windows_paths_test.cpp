@@ -61,7 +61,7 @@ TEST(WindowsPaths, AFolderAsTypedHasOneSpelling) {
 TEST(WindowsPaths, ProgramAndUninstallerPathsJoinWithOneBackslash) {
     for (const char* folder : {"C:\\Apps\\Fenwix", "C:\\Apps\\Fenwix\\"}) {
         EXPECT_EQ(platform::display_text(installed_program_path(folder)), "C:\\Apps\\Fenwix\\Fenwix.exe") << folder;
-        EXPECT_EQ(join_folder_text(folder, UNINSTALLER_EXE_NAME), "C:\\Apps\\Fenwix\\FenwixUninstaller.exe") << folder;
+        EXPECT_EQ(join_folder_text(folder, layout::UNINSTALLER_NAME), "C:\\Apps\\Fenwix\\FenwixUninstaller.exe") << folder;
     }
     const auto local = platform::known_folder(platform::KnownFolder::LocalAppData);
     ASSERT_TRUE(local.has_value());

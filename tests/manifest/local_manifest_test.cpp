@@ -32,7 +32,7 @@ std::map<std::string, std::string> snapshot(const fs::path& folder) {
 }
 
 std::string staging_name() {
-    return std::string(LOCAL_MANIFEST_NAME) + "." + std::to_string(platform::current_process_id()) + ".tmp";
+    return std::string(layout::LOCAL_MANIFEST_NAME) + "." + std::to_string(platform::current_process_id()) + ".tmp";
 }
 
 struct TextCase {
@@ -48,7 +48,7 @@ class LocalManifestText : public testing::TestWithParam<TextCase> {};
 TEST_P(LocalManifestText, IsWrittenByteForByte) {
     test::TempDir dir;
     ASSERT_TRUE(save_local_manifest(GetParam().manifest, dir.path()).has_value());
-    EXPECT_EQ(test::read_file(dir / LOCAL_MANIFEST_NAME), GetParam().text);
+    EXPECT_EQ(test::read_file(dir / layout::LOCAL_MANIFEST_NAME), GetParam().text);
     EXPECT_EQ(snapshot(dir.path()).size(), 1U) << "only the manifest may remain";
 }
 
@@ -79,11 +79,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SaveLocalManifest, ReplacesThePreviousFileAndLeavesNoStagingFile) {
     test::TempDir dir;
-    test::write_file(dir / LOCAL_MANIFEST_NAME, "previous manifest, longer than the new one ...............");
+    test::write_file(dir / layout::LOCAL_MANIFEST_NAME, "previous manifest, longer than the new one ...............");
     ASSERT_TRUE(save_local_manifest(LocalManifest{"2", {}}, dir.path()).has_value());
     EXPECT_EQ(snapshot(dir.path()),
               (std::map<std::string, std::string>{
-                  {std::string(LOCAL_MANIFEST_NAME), "{\n  \"version\": \"2\",\n  \"files\": {}\n}"}}));
+                  {std::string(layout::LOCAL_MANIFEST_NAME), "{\n  \"version\": \"2\",\n  \"files\": {}\n}"}}));
 }
 
 // Root ignores permission bits, so every case makes the file system itself
@@ -107,7 +107,7 @@ TEST(SaveLocalManifest, FailedStepReturnsItsErrorAndChangesNothing) {
     {
         SCOPED_TRACE("staging name taken by a folder");
         test::TempDir dir;
-        test::write_file(dir / LOCAL_MANIFEST_NAME, "old manifest");
+        test::write_file(dir / layout::LOCAL_MANIFEST_NAME, "old manifest");
         fs::create_directory(dir / staging_name());
         const auto before = snapshot(dir.path());
         const auto saved = save_local_manifest(manifest, dir.path());
@@ -120,7 +120,7 @@ TEST(SaveLocalManifest, FailedStepReturnsItsErrorAndChangesNothing) {
     {
         SCOPED_TRACE("final name taken by a folder: the rename fails after the staging file was written");
         test::TempDir dir;
-        fs::create_directories(dir / LOCAL_MANIFEST_NAME / "inside");
+        fs::create_directories(dir / layout::LOCAL_MANIFEST_NAME / "inside");
         const auto before = snapshot(dir.path());
         const auto saved = save_local_manifest(manifest, dir.path());
         ASSERT_FALSE(saved.has_value());

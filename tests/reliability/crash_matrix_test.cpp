@@ -291,7 +291,7 @@ protected:
             after[path] = content;
             manifest.files[path] = test::FolderNetwork::sha256_of(content);
         }
-        after[std::string(LOCAL_MANIFEST_NAME)] = local_manifest_text(manifest);
+        after[std::string(layout::LOCAL_MANIFEST_NAME)] = local_manifest_text(manifest);
         return after;
     }
 

@@ -27,7 +27,7 @@ inline std::expected<void, std::string> write_crosscheck_install() {
         return written;
     }
     return integration::register_url_protocol(
-        platform::path_from_utf8(join_folder_text(CROSSCHECK_FOLDER, INSTALLED_EXE_NAME)));
+        platform::path_from_utf8(join_folder_text(CROSSCHECK_FOLDER, layout::PROGRAM_NAME)));
 }
 
 }  // namespace fenwix::test

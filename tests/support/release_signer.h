@@ -4,6 +4,8 @@
 // key made with OpenSSL, and signature files for texts in the documented
 // format (docs/release-signing.md).
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,7 +16,8 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
-#include "manifest/release_trust.h"
+#include "manifest/release_signature.h"
+#include "manifest/signature_file.h"
 
 namespace fenwix::test {
 
@@ -44,17 +47,11 @@ public:
         EVP_DigestSign(context.get(), der.data(), &length, bytes, text.size());
         const unsigned char* cursor = der.data();
         ECDSA_SIG* sig = d2i_ECDSA_SIG(nullptr, &cursor, static_cast<long>(length));
-        unsigned char raw[64] = {};
-        BN_bn2binpad(ECDSA_SIG_get0_r(sig), raw, 32);
-        BN_bn2binpad(ECDSA_SIG_get0_s(sig), raw + 32, 32);
+        std::array<std::uint8_t, 64> raw{};
+        BN_bn2binpad(ECDSA_SIG_get0_r(sig), raw.data(), 32);
+        BN_bn2binpad(ECDSA_SIG_get0_s(sig), raw.data() + 32, 32);
         ECDSA_SIG_free(sig);
-        std::string hex;
-        static constexpr char DIGITS[] = "0123456789abcdef";
-        for (const unsigned char byte : raw) {
-            hex += DIGITS[byte >> 4];
-            hex += DIGITS[byte & 0x0F];
-        }
-        return "fenwix-release-signature 1\necdsa-p256-sha256 " + id_ + " " + hex + "\n";
+        return signature_file_text(id_, raw);
     }
 
 private:

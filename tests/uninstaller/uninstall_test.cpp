@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "installer/release_sequence.h"
 #include "installer/running_instance.h"
 #include "installer/uninstall_entry.h"
 #include "integration/desktop_entry.h"
@@ -50,7 +51,8 @@ std::set<std::string> tree(const fs::path& root) {
 }
 
 // An installation as the installer leaves it: the files with their local
-// manifest, the uninstall entry, the protocol and both links.
+// manifest, the uninstall entry, the protocol, both links and the sequence of
+// the signed release.
 class Uninstall : public ::testing::Test {
 protected:
     void SetUp() override { install(folder); }
@@ -67,6 +69,7 @@ protected:
         ASSERT_TRUE(integration::create_desktop_shortcut(into / "Fenwix.exe"));
         integration::add_start_menu_entry(into / "Fenwix.exe");
         ASSERT_TRUE(fs::exists(start_menu_link()));
+        ASSERT_TRUE(record_release_sequence(7));
     }
 
     fs::path desktop_link() const { return home / "Desktop/Fenwix.lnk"; }
@@ -77,7 +80,7 @@ protected:
     bool has_key(const std::string& key) const {
         return registry().section("HKEY_CURRENT_USER\\" + key) != nullptr;
     }
-    bool has_uninstall_key() const { return has_key(std::string(UNINSTALL_SUBKEY)); }
+    bool has_uninstall_key() const { return has_key(std::string(layout::UNINSTALL_KEY)); }
     bool has_protocol_key() const { return has_key("Software\\Classes\\fenwix-launcher"); }
 
     Services services() {
@@ -98,7 +101,7 @@ protected:
         for (const char* file : RELEASE_FILES) {
             EXPECT_TRUE(fs::exists(folder / file)) << file;
         }
-        EXPECT_TRUE(fs::exists(folder / LOCAL_MANIFEST_NAME));
+        EXPECT_TRUE(fs::exists(folder / layout::LOCAL_MANIFEST_NAME));
         EXPECT_TRUE(has_uninstall_key());
         EXPECT_TRUE(has_protocol_key());
         EXPECT_TRUE(fs::exists(desktop_link()));
@@ -127,6 +130,8 @@ TEST_F(Uninstall, RemovesEverythingOfOursAndKeepsTheUsersOwnFilesAndFolders) {
     EXPECT_FALSE(fs::exists(desktop_link()));
     EXPECT_FALSE(fs::exists(start_menu_link()));
     EXPECT_TRUE(fs::exists(home / ".config/fenwix-other/keep.txt"));
+    // Kept, so that a later installation still refuses an older signed release.
+    EXPECT_EQ(installed_release_sequence().value(), std::optional<std::uint64_t>(7));
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_NE(questions[0].find(folder.string()), std::string::npos) << questions[0];
     EXPECT_EQ(done, std::vector<std::string>{"Fenwix was removed from your computer."});
@@ -204,9 +209,9 @@ TEST_F(Uninstall, AMissingOrDamagedManifestLeavesTheFolderAndRemovesOurRegistrat
     for (const std::string& text : damaged) {
         SCOPED_TRACE(text);
         if (text.empty()) {
-            fs::remove(folder / LOCAL_MANIFEST_NAME);
+            fs::remove(folder / layout::LOCAL_MANIFEST_NAME);
         } else {
-            put(folder / LOCAL_MANIFEST_NAME, text);
+            put(folder / layout::LOCAL_MANIFEST_NAME, text);
         }
         const auto before = tree(folder);
         failures.clear();
@@ -338,7 +343,7 @@ TEST_F(UninstallProgram, AnythingButYesIsNo) {
 }
 
 TEST_F(UninstallProgram, SilentExitCodesAndTheKeptLog) {
-    put(folder / LOCAL_MANIFEST_NAME, "{");
+    put(folder / layout::LOCAL_MANIFEST_NAME, "{");
     auto result = run("", {"/S"});
     EXPECT_EQ(result.exit_code, EXIT_INCOMPLETE);
     EXPECT_TRUE(result.err.empty()) << result.err;

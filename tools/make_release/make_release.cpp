@@ -25,13 +25,16 @@
 // the ECDSA P-256 private key in PEM.
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <expected>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,7 +51,10 @@
 
 #include "manifest/entry_rules.h"
 #include "manifest/file_digest.h"
-#include "manifest/release_trust.h"
+#include "manifest/installation_layout.h"
+#include "manifest/release_signature.h"
+#include "manifest/signature_file.h"
+#include "manifest/signed_members.h"
 
 namespace fs = std::filesystem;
 
@@ -68,39 +74,27 @@ bool write_text(const fs::path& path, const std::string& text) {
     return static_cast<bool>(out);
 }
 
-std::string hex(const unsigned char* bytes, std::size_t length) {
-    std::string text;
-    for (std::size_t i = 0; i < length; ++i) {
-        char pair[3];
-        std::snprintf(pair, sizeof pair, "%02x", bytes[i]);
-        text += pair;
-    }
-    return text;
-}
-
 // The maker's private key and what the signature file calls it.
 class SigningKey {
 public:
-    ~SigningKey() { EVP_PKEY_free(key_); }
-
     bool load(const fs::path& file, std::string& error) {
         BIO* bio = BIO_new_file(file.c_str(), "r");
         if (bio == nullptr) {
             error = "cannot open " + file.string();
             return false;
         }
-        key_ = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
+        key_.reset(PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr));
         BIO_free(bio);
         char group[64] = {};
         std::size_t length = 0;
-        if (key_ == nullptr || !EVP_PKEY_is_a(key_, "EC") ||
-            EVP_PKEY_get_utf8_string_param(key_, OSSL_PKEY_PARAM_GROUP_NAME, group, sizeof group, &length) != 1 ||
+        if (key_ == nullptr || !EVP_PKEY_is_a(key_.get(), "EC") ||
+            EVP_PKEY_get_utf8_string_param(key_.get(), OSSL_PKEY_PARAM_GROUP_NAME, group, sizeof group, &length) != 1 ||
             std::strcmp(group, SN_X9_62_prime256v1) != 0) {
             error = file.string() + " is not an ECDSA P-256 private key in PEM";
             return false;
         }
         BIO* out = BIO_new(BIO_s_mem());
-        PEM_write_bio_PUBKEY(out, key_);
+        PEM_write_bio_PUBKEY(out, key_.get());
         char* data = nullptr;
         const long size = BIO_get_mem_data(out, &data);
         public_pem_.assign(data, static_cast<std::size_t>(size));
@@ -114,12 +108,12 @@ public:
         return true;
     }
 
-    // "ecdsa-p256-sha256 <key id> <r||s>" for the exact bytes of `text`.
-    std::optional<std::string> signature_line(const std::string& text) const {
+    // The signature file for the exact bytes of `text`.
+    std::optional<std::string> signature_file(const std::string& text) const {
         EVP_MD_CTX* context = EVP_MD_CTX_new();
         std::size_t length = 0;
         std::vector<unsigned char> der;
-        bool ok = context != nullptr && EVP_DigestSignInit(context, nullptr, EVP_sha256(), nullptr, key_) == 1 &&
+        bool ok = context != nullptr && EVP_DigestSignInit(context, nullptr, EVP_sha256(), nullptr, key_.get()) == 1 &&
                   EVP_DigestSign(context, nullptr, &length, reinterpret_cast<const unsigned char*>(text.data()),
                                  text.size()) == 1;
         if (ok) {
@@ -137,184 +131,284 @@ public:
         if (sig == nullptr) {
             return std::nullopt;
         }
-        unsigned char raw[64];
-        ok = BN_bn2binpad(ECDSA_SIG_get0_r(sig), raw, 32) == 32 && BN_bn2binpad(ECDSA_SIG_get0_s(sig), raw + 32, 32) == 32;
+        std::array<std::uint8_t, 64> raw{};
+        ok = BN_bn2binpad(ECDSA_SIG_get0_r(sig), raw.data(), 32) == 32 &&
+             BN_bn2binpad(ECDSA_SIG_get0_s(sig), raw.data() + 32, 32) == 32;
         ECDSA_SIG_free(sig);
         if (!ok) {
             return std::nullopt;
         }
-        return "ecdsa-p256-sha256 " + id_ + " " + hex(raw, sizeof raw);
+        return fenwix::signature_file_text(id_, raw);
     }
 
     const std::string& public_pem() const { return public_pem_; }
     const std::string& id() const { return id_; }
 
 private:
-    EVP_PKEY* key_ = nullptr;
+    struct Free {
+        void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+    };
+    std::unique_ptr<EVP_PKEY, Free> key_;
     std::string public_pem_;
     std::string id_;
 };
 
+// Why the tool stops before the end: its exit code, once the step that
+// stopped it has said why on standard error.
+struct Stop {
+    int code;
+};
+constexpr Stop USAGE{2};
+constexpr Stop FAILED{1};
+
+template <typename T>
+using Step = std::expected<T, Stop>;
+
+struct Arguments {
+    std::string version;
+    fenwix::Settings bases;
+    fs::path input;
+    fs::path web_root;
+    std::optional<fs::path> uninstaller;
+    std::optional<fs::path> key_file;
+    std::optional<std::string> sequence;
+    std::optional<std::string> expires;
+};
+
 struct Signing {
-    fs::path key_file;
+    SigningKey key;
     std::uint64_t sequence = 0;
     std::optional<std::string> expires;
 };
 
-int usage(const char* program) {
+// Each file of the release by its path in the release, to where it is read from.
+using Sources = std::map<fs::path, fs::path>;
+
+Stop usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s [--uninstaller FILE] [--sign KEY.pem [--sequence N] [--expires YYYY-MM-DDTHH:MM:SSZ]]\n"
                  "          VERSION PRIMARY_BASE RELEASE_BASE INPUT_FOLDER WEB_ROOT\n",
                  program);
-    return 2;
+    return USAGE;
 }
 
-}  // namespace
-
-constexpr const char* UNINSTALLER_NAME = "FenwixUninstaller.exe";
-
-int main(int argc, char** argv) {
-    std::optional<Signing> signing;
-    std::optional<fs::path> uninstaller;
-    std::optional<std::string> sequence_text;
-    std::optional<std::string> expires;
+Step<Arguments> parse_arguments(int argc, char** argv) {
+    Arguments arguments;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         const bool has_value = i + 1 < argc;
         if (argument == "--uninstaller" && has_value) {
-            uninstaller = argv[++i];
+            arguments.uninstaller = argv[++i];
         } else if (argument == "--sign" && has_value) {
-            signing = Signing{argv[++i], 0, std::nullopt};
+            arguments.key_file = argv[++i];
         } else if (argument == "--sequence" && has_value) {
-            sequence_text = argv[++i];
+            arguments.sequence = argv[++i];
         } else if (argument == "--expires" && has_value) {
-            expires = argv[++i];
+            arguments.expires = argv[++i];
         } else if (argument.starts_with("--")) {
-            return usage(argv[0]);
+            return std::unexpected(usage(argv[0]));
         } else {
             positional.push_back(argument);
         }
     }
-    if (positional.size() != 5 || (!signing && (sequence_text || expires))) {
-        return usage(argv[0]);
+    if (positional.size() != 5 || (!arguments.key_file && (arguments.sequence || arguments.expires))) {
+        return std::unexpected(usage(argv[0]));
     }
-    SigningKey key;
-    if (signing) {
-        std::string error;
-        if (!key.load(signing->key_file, error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return 1;
-        }
-        signing->sequence = static_cast<std::uint64_t>(
-            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-                .count());
-        if (sequence_text) {
-            try {
-                std::size_t used = 0;
-                signing->sequence = std::stoull(*sequence_text, &used);
-                if (used != sequence_text->size() || sequence_text->starts_with('-')) {
-                    return usage(argv[0]);
-                }
-            } catch (const std::exception&) {
-                return usage(argv[0]);
+    arguments.version = positional[0];
+    arguments.bases = fenwix::Settings{positional[1], positional[2], ""};
+    arguments.input = positional[3];
+    arguments.web_root = positional[4];
+    return arguments;
+}
+
+// The key, and the sequence: the one given, or the current time in seconds
+// since 1970, so that each release made later counts higher.
+Step<Signing> prepare_signing(const Arguments& arguments, const char* program) {
+    Signing signing;
+    if (std::string error; !signing.key.load(*arguments.key_file, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return std::unexpected(FAILED);
+    }
+    signing.sequence = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
+    if (const auto& text = arguments.sequence) {
+        try {
+            std::size_t used = 0;
+            signing.sequence = std::stoull(*text, &used);
+            if (used != text->size() || text->starts_with('-')) {
+                return std::unexpected(usage(program));
             }
+        } catch (const std::exception&) {
+            return std::unexpected(usage(program));
         }
-        signing->expires = expires;
     }
-    const std::string version = positional[0];
-    const fenwix::Settings bases{positional[1], positional[2], ""};
-    const fs::path input = positional[3];
-    const fs::path web_root = positional[4];
+    signing.expires = arguments.expires;
+    return signing;
+}
 
-    // Where each file of the release is read from, by its path in the release.
-    std::map<fs::path, fs::path> sources;
-    for (const auto& entry : fs::recursive_directory_iterator(input)) {
+// Every regular file below the input folder, and the uninstaller under the
+// name the installation gives it.
+Step<Sources> collect_sources(const Arguments& arguments) {
+    Sources sources;
+    for (const auto& entry : fs::recursive_directory_iterator(arguments.input)) {
         if (entry.is_regular_file()) {
-            const fs::path relative = fs::relative(entry.path(), input);
-            sources.emplace(relative, input / relative);
+            const fs::path relative = fs::relative(entry.path(), arguments.input);
+            sources.emplace(relative, arguments.input / relative);
         }
     }
-    if (uninstaller) {
-        if (!fs::is_regular_file(*uninstaller)) {
-            std::fprintf(stderr, "no uninstaller at %s\n", uninstaller->c_str());
-            return 1;
+    const fs::path uninstaller_name(fenwix::layout::UNINSTALLER_NAME);
+    if (arguments.uninstaller) {
+        if (!fs::is_regular_file(*arguments.uninstaller)) {
+            std::fprintf(stderr, "no uninstaller at %s\n", arguments.uninstaller->c_str());
+            return std::unexpected(FAILED);
         }
-        sources.insert_or_assign(fs::path(UNINSTALLER_NAME), *uninstaller);
-    } else if (!sources.contains(fs::path(UNINSTALLER_NAME))) {
-        std::fprintf(stderr, "a release needs %s: name it with --uninstaller FILE\n", UNINSTALLER_NAME);
-        return 1;
+        sources.insert_or_assign(uninstaller_name, *arguments.uninstaller);
+    } else if (!sources.contains(uninstaller_name)) {
+        std::fprintf(stderr, "a release needs %s: name it with --uninstaller FILE\n", uninstaller_name.c_str());
+        return std::unexpected(FAILED);
     }
-    std::vector<fs::path> files;
-    for (const auto& [relative, source] : sources) {
-        files.push_back(relative);
-    }
+    return sources;
+}
 
+struct PublishedFiles {
     nlohmann::ordered_json entries = nlohmann::ordered_json::array();
     std::string updater_hash;
-    for (const fs::path& relative : files) {
+};
+
+// Copies each file under both bases as its release asset and makes its
+// manifest entry; a signed release adds each file's size.
+Step<PublishedFiles> publish_files(const Sources& sources, const Arguments& arguments, bool with_sizes) {
+    const fenwix::Settings& bases = arguments.bases;
+    PublishedFiles published;
+    for (const auto& [relative, source] : sources) {
         const std::string path = relative.generic_string();
-        const fs::path& source = sources.at(relative);
         const auto digest = fenwix::sha256_file(source);
         if (!digest) {
             std::fprintf(stderr, "cannot read %s: %s\n", path.c_str(), digest.error().text().c_str());
-            return 1;
+            return std::unexpected(FAILED);
         }
         const std::string release_url = fenwix::release_asset_url(bases, path);
         const std::string asset = release_url.substr(bases.release_base.size());
         for (const std::string& base : {bases.primary_base, bases.release_base}) {
-            const fs::path target = web_root / path_of(base) / asset;
+            const fs::path target = arguments.web_root / path_of(base) / asset;
             fs::create_directories(target.parent_path());
             fs::copy_file(source, target, fs::copy_options::overwrite_existing);
         }
         if (relative.filename() == "FenwixUpdater.exe") {
-            updater_hash = *digest;
+            published.updater_hash = *digest;
         }
         nlohmann::ordered_json entry{{"path", path}, {"sha256", *digest}, {"url", bases.primary_base + asset}};
-        if (signing) {
+        if (with_sizes) {
             entry["size"] = static_cast<std::uint64_t>(fs::file_size(source));
         }
-        entries.push_back(std::move(entry));
+        published.entries.push_back(std::move(entry));
     }
+    return published;
+}
 
-    nlohmann::ordered_json manifest{{"version", version}, {"updater_hash", updater_hash}};
+// The manifest's text; a signed one is read back first with the installer's
+// own code, as the installer will read it.
+Step<std::string> manifest_text(const std::string& version, const PublishedFiles& published,
+                                const std::optional<Signing>& signing) {
+    nlohmann::ordered_json manifest{{"version", version}, {"updater_hash", published.updater_hash}};
     if (signing) {
         manifest["sequence"] = signing->sequence;
         if (signing->expires) {
             manifest["expires"] = *signing->expires;
         }
     }
-    manifest["files"] = entries;
-    const std::string text = manifest.dump(2) + "\n";
-    // What the installer will read, read here first with its own code.
+    manifest["files"] = published.entries;
+    std::string text = manifest.dump(2) + "\n";
     if (auto members = fenwix::read_signed_members(text); signing && !members) {
         std::fprintf(stderr, "the signed manifest does not read back: %s\n", members.error().c_str());
-        return 1;
+        return std::unexpected(FAILED);
     }
-    const fs::path primary_manifest = web_root / path_of(bases.primary_base) / "windows/manifest.json";
-    const fs::path release_manifest = web_root / path_of(bases.release_base) / "windows__manifest.json";
-    if (!write_text(primary_manifest, text) || !write_text(release_manifest, text)) {
+    return text;
+}
+
+// Where each base serves the manifest, below the web root.
+std::array<fs::path, 2> manifest_files(const Arguments& arguments) {
+    return {arguments.web_root / path_of(arguments.bases.primary_base) / fenwix::layout::MANIFEST_PATH,
+            arguments.web_root / path_of(arguments.bases.release_base) / fenwix::layout::MANIFEST_ASSET_NAME};
+}
+
+Step<void> write_manifests(const std::array<fs::path, 2>& files, const std::string& text, const fs::path& web_root) {
+    if (!write_text(files[0], text) || !write_text(files[1], text)) {
         std::fprintf(stderr, "cannot write the manifests below %s\n", web_root.c_str());
-        return 1;
+        return std::unexpected(FAILED);
     }
-    if (signing) {
-        const auto line = key.signature_line(text);
-        const std::string signature = line ? "fenwix-release-signature 1\n" + *line + "\n" : std::string();
-        if (auto valid = fenwix::check_release_signature({key.public_pem()}, text, signature); !valid) {
-            std::fprintf(stderr, "the signature does not verify: %s\n", valid.error().c_str());
-            return 1;
-        }
-        if (!write_text(fenwix::signature_url(primary_manifest.string()), signature) ||
-            !write_text(fenwix::signature_url(release_manifest.string()), signature)) {
-            std::fprintf(stderr, "cannot write the signature files below %s\n", web_root.c_str());
-            return 1;
-        }
+    return {};
+}
+
+// The signature is checked with the installer's own code before it is written.
+Step<void> write_signatures(const std::array<fs::path, 2>& manifests, const std::string& text, const Signing& signing,
+                            const fs::path& web_root) {
+    const std::string signature = signing.key.signature_file(text).value_or("");
+    if (auto valid = fenwix::check_release_signature({signing.key.public_pem()}, text, signature); !valid) {
+        std::fprintf(stderr, "the signature does not verify: %s\n", valid.error().c_str());
+        return std::unexpected(FAILED);
     }
-    std::printf("Release %s: %zu file(s) below %s\n", version.c_str(), files.size(), web_root.c_str());
+    if (!write_text(fenwix::signature_url(manifests[0].string()), signature) ||
+        !write_text(fenwix::signature_url(manifests[1].string()), signature)) {
+        std::fprintf(stderr, "cannot write the signature files below %s\n", web_root.c_str());
+        return std::unexpected(FAILED);
+    }
+    return {};
+}
+
+void print_summary(const Arguments& arguments, std::size_t file_count, const std::optional<Signing>& signing) {
+    std::printf("Release %s: %zu file(s) below %s\n", arguments.version.c_str(), file_count,
+                arguments.web_root.c_str());
     if (signing) {
-        std::printf("Signed by key %s, sequence %llu%s%s\n", key.id().c_str(),
+        std::printf("Signed by key %s, sequence %llu%s%s\n", signing->key.id().c_str(),
                     static_cast<unsigned long long>(signing->sequence), signing->expires ? ", expires " : "",
                     signing->expires ? signing->expires->c_str() : "");
     }
-    return 0;
+}
+
+Step<void> make_release(int argc, char** argv) {
+    const auto arguments = parse_arguments(argc, argv);
+    if (!arguments) {
+        return std::unexpected(arguments.error());
+    }
+    std::optional<Signing> signing;
+    if (arguments->key_file) {
+        auto prepared = prepare_signing(*arguments, argv[0]);
+        if (!prepared) {
+            return std::unexpected(prepared.error());
+        }
+        signing.emplace(std::move(*prepared));
+    }
+    const auto sources = collect_sources(*arguments);
+    if (!sources) {
+        return std::unexpected(sources.error());
+    }
+    const auto published = publish_files(*sources, *arguments, signing.has_value());
+    if (!published) {
+        return std::unexpected(published.error());
+    }
+    const auto text = manifest_text(arguments->version, *published, signing);
+    if (!text) {
+        return std::unexpected(text.error());
+    }
+    const auto manifests = manifest_files(*arguments);
+    if (auto written = write_manifests(manifests, *text, arguments->web_root); !written) {
+        return written;
+    }
+    if (signing) {
+        if (auto written = write_signatures(manifests, *text, *signing, arguments->web_root); !written) {
+            return written;
+        }
+    }
+    print_summary(*arguments, sources->size(), signing);
+    return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto made = make_release(argc, argv);
+    return made ? 0 : made.error().code;
 }

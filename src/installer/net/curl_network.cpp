@@ -6,13 +6,13 @@
 
 namespace fenwix::net {
 
-CurlNetwork::CurlNetwork(Settings settings, InstallPlanCache& cache, NetOptions options)
-    : settings_(std::move(settings)), cache_(cache), options_(options) {
+CurlNetwork::CurlNetwork(Settings settings, InstallPlanCache& cache, NetOptions options, FreshnessInputs freshness)
+    : settings_(std::move(settings)), cache_(cache), options_(options), freshness_(std::move(freshness)) {
     options_.tls_sessions = &tls_sessions_;
 }
 
 std::expected<InstallPlan, std::string> CurlNetwork::fetch_install_plan() {
-    return net::fetch_install_plan(settings_, cache_, options_);
+    return net::fetch_install_plan(settings_, cache_, options_, freshness_);
 }
 
 std::expected<void, std::string> CurlNetwork::download_file(const std::vector<std::string>& urls,

@@ -12,7 +12,7 @@ namespace fenwix::net {
 class CurlNetwork final : public Network {
 public:
     explicit CurlNetwork(Settings settings, InstallPlanCache& cache = InstallPlanCache::process_wide(),
-                         NetOptions options = {});
+                         NetOptions options = {}, FreshnessInputs freshness = {});
 
     std::expected<InstallPlan, std::string> fetch_install_plan() override;
     std::expected<void, std::string> download_file(const std::vector<std::string>& urls,
@@ -26,6 +26,7 @@ private:
     InstallPlanCache& cache_;
     TlsSessionCache tls_sessions_;
     NetOptions options_;
+    FreshnessInputs freshness_;
 };
 
 }  // namespace fenwix::net

@@ -9,7 +9,10 @@
 #include "installer/net/wire_url.h"
 #include "installer/product.h"
 #include "manifest/entry_rules.h"
-#include "manifest/release_trust.h"
+#include "manifest/installation_layout.h"
+#include "manifest/release_signature.h"
+#include "manifest/signature_file.h"
+#include "manifest/signed_members.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/path_text.h"
@@ -165,16 +168,21 @@ std::expected<void, std::string> check_signed_source(const Settings& settings, c
 
 // What only a signed manifest is read for: it must be no rollback and not
 // expired, and its sequence and sizes travel on with the manifest.
-std::expected<void, std::string> apply_signed_members(std::string_view body, Manifest& manifest) {
+std::expected<void, std::string> apply_signed_members(std::string_view body, const FreshnessInputs& freshness,
+                                                      Manifest& manifest) {
     auto members = read_signed_members(body);
     if (!members) {
         return std::unexpected("invalid signed manifest: " + members.error());
     }
-    auto installed = installed_release_sequence();
+    // Without a record to hold the manifest against, the rollback check
+    // cannot be made, and a source that cannot be checked is refused.
+    auto installed = freshness.installed_sequence
+                         ? freshness.installed_sequence()
+                         : std::unexpected(std::string("the installed release sequence is not known"));
     if (!installed) {
         return std::unexpected(std::move(installed.error()));
     }
-    if (auto fresh = check_freshness(*members, *installed, std::chrono::system_clock::now()); !fresh) {
+    if (auto fresh = check_freshness(*members, *installed, freshness.now()); !fresh) {
         return std::unexpected(std::move(fresh.error()));
     }
     manifest.sequence = members->sequence;
@@ -185,7 +193,7 @@ std::expected<void, std::string> apply_signed_members(std::string_view body, Man
 }
 
 std::expected<Manifest, std::string> fetch_manifest_from(const Settings& settings, const std::string& url,
-                                                         const NetOptions& options) {
+                                                         const NetOptions& options, const FreshnessInputs& freshness) {
     auto body = fetch_text(settings, url, options, MANIFEST_MAX_BYTES);
     if (!body) {
         return std::unexpected(std::move(body.error()));
@@ -204,7 +212,7 @@ std::expected<Manifest, std::string> fetch_manifest_from(const Settings& setting
         return std::unexpected(urls_ok.error());
     }
     if (signed_release) {
-        if (auto applied = apply_signed_members(*body, *manifest); !applied) {
+        if (auto applied = apply_signed_members(*body, freshness, *manifest); !applied) {
             return std::unexpected(std::move(applied.error()));
         }
     }
@@ -305,18 +313,19 @@ std::vector<std::string> manifest_sources(const Settings& settings) {
     const auto source = [](const std::string& base, std::string_view name) {
         return base.empty() ? std::string() : base + std::string(name);
     };
-    return {source(settings.primary_base, "windows/manifest.json"),
-            source(settings.release_base, "windows__manifest.json")};
+    return {source(settings.primary_base, layout::MANIFEST_PATH),
+            source(settings.release_base, layout::MANIFEST_ASSET_NAME)};
 }
 
-std::expected<Manifest, std::string> fetch_manifest(const Settings& settings, const NetOptions& options) {
+std::expected<Manifest, std::string> fetch_manifest(const Settings& settings, const NetOptions& options,
+                                                    const FreshnessInputs& freshness) {
     std::string last_error = "no manifest sources configured";
     for (const auto& url : manifest_sources(settings)) {
         if (url.empty()) {
             continue;
         }
         log::info(MODULE_NET, "Fetching manifest from {}", url);
-        auto manifest = fetch_manifest_from(settings, url, options);
+        auto manifest = fetch_manifest_from(settings, url, options, freshness);
         if (manifest) {
             log::info(MODULE_NET, "Manifest {} fetched from {}", manifest->version, url);
             return manifest;

@@ -5,10 +5,12 @@
 // delivers the whole body, and a file's size without downloading it.
 // Every call blocks; call them from worker threads only.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,8 +29,20 @@ inline constexpr std::size_t MANIFEST_MAX_BYTES = 10'485'760;
 // asset. A source whose base is not configured is empty and skipped.
 std::vector<std::string> manifest_sources(const Settings& settings);
 
+// What a signed manifest is held against besides its signature: the highest
+// release sequence this user installed and the time now. The program passes
+// this user's record (installer/release_sequence.h) and the system clock;
+// tests pass their own. A build without release keys never asks. With keys
+// and no `installed_sequence`, every source is refused: a check that cannot
+// be made is not skipped.
+struct FreshnessInputs {
+    std::function<std::expected<std::optional<std::uint64_t>, std::string>()> installed_sequence;
+    std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
+};
+
 // A manifest whose entries passed the url rule, or why no source gave one.
-std::expected<Manifest, std::string> fetch_manifest(const Settings& settings, const NetOptions& options = {});
+std::expected<Manifest, std::string> fetch_manifest(const Settings& settings, const NetOptions& options = {},
+                                                    const FreshnessInputs& freshness = {});
 
 // The entry's own url, then its release-asset url; each only when it is a
 // known asset, and the second only when it differs from the first.

@@ -25,11 +25,11 @@ InstallPlanCache& InstallPlanCache::process_wide() {
 }
 
 std::expected<InstallPlan, std::string> fetch_install_plan(const Settings& settings, InstallPlanCache& cache,
-                                                           const NetOptions& options) {
+                                                           const NetOptions& options, const FreshnessInputs& freshness) {
     if (auto cached = cache.load()) {
         return std::move(*cached);
     }
-    auto manifest = fetch_manifest(settings, options);
+    auto manifest = fetch_manifest(settings, options, freshness);
     if (!manifest) {
         return std::unexpected(std::move(manifest.error()));
     }

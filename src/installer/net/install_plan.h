@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "installer/net/fetch.h"
 #include "installer/net/net_client.h"
 #include "installer/network.h"
 #include "manifest/settings.h"
@@ -33,6 +34,7 @@ private:
 // the network again.
 std::expected<InstallPlan, std::string> fetch_install_plan(const Settings& settings,
                                                            InstallPlanCache& cache = InstallPlanCache::process_wide(),
-                                                           const NetOptions& options = {});
+                                                           const NetOptions& options = {},
+                                                           const FreshnessInputs& freshness = {});
 
 }  // namespace fenwix::net

@@ -13,8 +13,7 @@
 #include "installer/net/curl_network.h"
 #include "installer/net/fetch.h"
 #include "manifest/file_digest.h"
-#include "manifest/release_trust.h"
-#include "platform/registry.h"
+#include "manifest/signature_file.h"
 #include "net_test_support.h"
 #include "support/file_text.h"
 #include "support/host_home.h"
@@ -63,8 +62,11 @@ protected:
         return sha256_file(dir / "f").value();
     }
 
-    // The installed sequence lives in this user's registry: a home of the test's own.
+    // The installation's uninstall entry, protocol and links go to a home of the test's own.
     HostHome home;
+    // What this user's record of the installed sequence answers.
+    std::expected<std::optional<std::uint64_t>, std::string> installed = std::nullopt;
+    net::FreshnessInputs freshness{.installed_sequence = [this] { return installed; }};
     ReleaseSigner signer;
     std::string program = "#!/bin/sh\necho Fenwix\n";
 };
@@ -72,7 +74,7 @@ protected:
 TEST_F(SignedReleaseTest, AGoodSignatureCarriesSequenceAndSizes) {
     serve_signed(primary_manifest_path(), signed_manifest("2.0", 12, R"(, "expires": "2999-01-01T00:00:00Z")"));
 
-    const auto manifest = net::fetch_manifest(settings);
+    const auto manifest = net::fetch_manifest(settings, {}, freshness);
 
     ASSERT_TRUE(manifest.has_value()) << manifest.error() << "\n" << ::testing::PrintToString(warnings());
     EXPECT_EQ(manifest->version, "2.0");
@@ -125,7 +127,7 @@ TEST_F(SignedReleaseTest, ARefusedSourceHandsOverToTheNext) {
                          ? Route::failing(404)
                          : Route::file(signer.signature_file(c.text)));
 
-        const auto manifest = net::fetch_manifest(settings);
+        const auto manifest = net::fetch_manifest(settings, {}, freshness);
 
         ASSERT_TRUE(manifest.has_value()) << manifest.error();
         EXPECT_EQ(manifest->version, "from the release");
@@ -139,7 +141,7 @@ TEST_F(SignedReleaseTest, WhenNoSourceIsLeftTheLastErrorIsTheSecondSources) {
     serve(primary_manifest_path(), signed_manifest("2.0", 1), "not a signature\n");
     server.route(release_manifest_path(), Route::file(signed_manifest("2.0", 1)));
 
-    const auto manifest = net::fetch_manifest(settings);
+    const auto manifest = net::fetch_manifest(settings, {}, freshness);
 
     ASSERT_FALSE(manifest.has_value());
     EXPECT_EQ(manifest.error(), "all manifest sources failed (last error: signature check failed: " +
@@ -151,22 +153,25 @@ TEST_F(SignedReleaseTest, WhenNoSourceIsLeftTheLastErrorIsTheSecondSources) {
 // older release is refused while the other source's newer one is taken. The
 // first install also meets a download source whose body passes its signed size.
 TEST_F(SignedReleaseTest, AfterAnInstallALowerSequenceIsRefused) {
-    ASSERT_EQ(installed_release_sequence().value(), std::nullopt);
     serve_signed(primary_manifest_path(), signed_manifest("2.0", 7));
     serve_signed(release_manifest_path(), signed_manifest("2.0", 7));
     server.route("/files/app/Fenwix.exe", Route::file(program + std::string(1 << 20, '#')));
     server.route("/fenwix/releases/releases/latest/download/Fenwix.exe", Route::file(program));
 
     net::InstallPlanCache first_cache;
-    net::CurlNetwork network(settings, first_cache);
+    net::CurlNetwork network(settings, first_cache, {}, freshness);
     InstallServices services = default_install_services(network);
     services.is_app_running = [] { return false; };
+    services.record_release_sequence = [this](std::uint64_t sequence) -> std::expected<void, std::string> {
+        installed = sequence;
+        return {};
+    };
     InstallReporter reporter{[](ProgressReport) {}};
-    const auto installed = run_install(InstallRequest{(home / "Fenwix").string(), false, false}, reporter, services);
+    const auto done = run_install(InstallRequest{(home / "Fenwix").string(), false, false}, reporter, services);
 
-    ASSERT_TRUE(installed.has_value()) << installed.error();
+    ASSERT_TRUE(done.has_value()) << done.error();
     EXPECT_EQ(read_file(home / "Fenwix/Fenwix.exe"), program);
-    EXPECT_EQ(installed_release_sequence().value(), std::optional<std::uint64_t>(7));
+    EXPECT_EQ(installed.value(), std::optional<std::uint64_t>(7));
     const auto too_long = warnings();
     ASSERT_EQ(too_long.size(), 1u);
     EXPECT_EQ(too_long[0], fmt::format("Download source {0} failed: failed to read download for {0}: the body is "
@@ -177,7 +182,7 @@ TEST_F(SignedReleaseTest, AfterAnInstallALowerSequenceIsRefused) {
     serve_signed(primary_manifest_path(), signed_manifest("1.0", 6));
     serve_signed(release_manifest_path(), signed_manifest("3.0", 8));
     net::InstallPlanCache second_cache;
-    const auto plan = net::fetch_install_plan(settings, second_cache);
+    const auto plan = net::fetch_install_plan(settings, second_cache, {}, freshness);
 
     ASSERT_TRUE(plan.has_value()) << plan.error();
     EXPECT_EQ(plan->version, "3.0");
@@ -188,19 +193,50 @@ TEST_F(SignedReleaseTest, AfterAnInstallALowerSequenceIsRefused) {
                               settings.primary_base + "windows/manifest.json")}));
 }
 
-TEST_F(SignedReleaseTest, AnUnreadableInstalledSequenceFailsTheSourceRatherThanSkipTheCheck) {
-    auto key = platform::registry::create_user_key(u"Software\\Fenwix\\Setup");
-    ASSERT_TRUE(key.has_value());
-    ASSERT_EQ(platform::registry::set_string_value(*key, u"ReleaseSequence", u"seven"), platform::registry::SUCCESS);
+// A record that cannot be read, or none given at all, fails the source
+// rather than skip the rollback check.
+TEST_F(SignedReleaseTest, AnInstalledSequenceThatCannotBeKnownFailsTheSource) {
     serve_signed(primary_manifest_path(), signed_manifest("2.0", 7));
+    struct Case {
+        const char* name;
+        net::FreshnessInputs inputs;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"unreadable record",
+         {.installed_sequence = [] { return std::unexpected(std::string("the installed release sequence `seven` is not a number")); }},
+         "the installed release sequence `seven` is not a number"},
+        {"no record given", {}, "the installed release sequence is not known"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        logs.clear();
 
-    const auto manifest = net::fetch_manifest(settings);
+        const auto manifest = net::fetch_manifest(settings, {}, c.inputs);
 
-    ASSERT_FALSE(manifest.has_value());
-    const auto failures = warnings();
-    ASSERT_FALSE(failures.empty());
-    EXPECT_EQ(failures[0], "Manifest source " + settings.primary_base +
-                               "windows/manifest.json failed: the installed release sequence `seven` is not a number");
+        ASSERT_FALSE(manifest.has_value());
+        const auto failures = warnings();
+        ASSERT_FALSE(failures.empty());
+        EXPECT_EQ(failures[0], "Manifest source " + settings.primary_base + "windows/manifest.json failed: " + c.error);
+    }
+}
+
+// The clock the fetch is given decides expiry, not the machine's.
+TEST_F(SignedReleaseTest, ExpiryIsJudgedByTheGivenTime) {
+    using namespace std::chrono;
+    serve_signed(primary_manifest_path(), signed_manifest("2.0", 7, R"(, "expires": "2030-01-01T00:00:00Z")"));
+    serve_signed(release_manifest_path(), signed_manifest("from the release", 7));
+    const auto expiry = sys_days(year(2030) / 1 / 1);
+
+    freshness.now = [&] { return expiry - seconds(1); };
+    const auto before = net::fetch_manifest(settings, {}, freshness);
+    freshness.now = [&] { return expiry; };
+    const auto at = net::fetch_manifest(settings, {}, freshness);
+
+    ASSERT_TRUE(before.has_value()) << before.error();
+    EXPECT_EQ(before->version, "2.0");
+    ASSERT_TRUE(at.has_value()) << at.error();
+    EXPECT_EQ(at->version, "from the release");
 }
 
 // A download that passes its signed size stops within one buffer of it,
