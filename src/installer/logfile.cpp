@@ -157,7 +157,7 @@ void init_log_file(const std::optional<Path>& executable) {
 void init_log_file_at(const std::optional<Path>& path) {
     std::optional<LogState::OpenLog> opened;
     if (path) {
-        if (auto file = platform::File::create_truncate(*path)) {
+        if (auto file = platform::File::create_replacing(*path)) {
             opened = LogState::OpenLog{*path, std::move(*file)};
         }
     }

@@ -177,7 +177,7 @@ std::expected<void, std::string> ShellLink::write(const std::filesystem::path& l
     std::filesystem::path staging = link;
     staging += ".staging";
     const auto written = [&]() -> std::expected<void, platform::OsError> {
-        auto out = platform::File::create_truncate(staging);
+        auto out = platform::File::create_replacing(staging);
         if (!out) {
             return std::unexpected(out.error());
         }

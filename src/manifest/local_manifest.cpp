@@ -14,7 +14,7 @@ namespace {
 
 std::expected<void, platform::OsError> write_staging_file(const std::filesystem::path& staging,
                                                           std::string_view text) {
-    auto file = platform::File::create_truncate(staging);
+    auto file = platform::File::create_replacing(staging);
     if (!file) {
         return std::unexpected(file.error());
     }

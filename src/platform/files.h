@@ -32,8 +32,11 @@ public:
     File& operator=(const File&) = delete;
     ~File() { close(); }
 
-    // Creates the file, or empties it when it exists; write access only.
-    static std::expected<File, OsError> create_truncate(const std::filesystem::path& path);
+    // Creates a new file at the name, write access only. Whatever was there
+    // goes first: a hard link or a symbolic link at the name would otherwise
+    // carry the bytes into a file that some other name shares. The file
+    // opened is always the one this call made.
+    static std::expected<File, OsError> create_replacing(const std::filesystem::path& path);
     static std::expected<File, OsError> open_read(const std::filesystem::path& path);
     // Opens for reading a file that is about to be checked and started. On
     // Windows nobody else may write, rename or delete it while it is open (it

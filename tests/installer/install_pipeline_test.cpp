@@ -171,7 +171,7 @@ TEST_F(InstallPipelineTest, AFolderIsRecordedAndLinkedInOneSpellingHoweverItWasT
         const auto* command = registry.section("HKEY_CURRENT_USER\\Software\\Classes\\fenwix-launcher\\shell\\open\\command");
         ASSERT_NE(command, nullptr);
         EXPECT_EQ(command->value(""), test::RegData("\"" + program + "\" \"%1\""));
-        for (const fs::path link : {home_ / "Desktop/Fenwix.lnk", home_ / ".config/Microsoft/Windows/Start Menu/Programs/Fenwix.lnk"}) {
+        for (const fs::path& link : {home_ / "Desktop/Fenwix.lnk", home_ / ".config/Microsoft/Windows/Start Menu/Programs/Fenwix.lnk"}) {
             EXPECT_EQ(integration::read_link_target(read_file(link)), program) << link;
         }
         fs::remove_all(home_ / "Apps");
@@ -218,6 +218,24 @@ TEST_F(InstallPipelineTest, HostilePathsWriteNothingOutsideTheFolder) {
     EXPECT_TRUE(files_in_folder().empty());
     EXPECT_FALSE(fs::exists(home_ / "Apps/escape.dll"));
     EXPECT_FALSE(fs::exists(home_ / "escape.dll"));
+}
+
+TEST_F(InstallPipelineTest, AStagingNameThatIsAHardLinkIsReplacedNotWrittenThrough) {
+    // A hard link passes every look at links: it is a plain file with a
+    // second name. Written through, the download would land in the file
+    // outside the folder that shares it.
+    const fs::path outside = home_ / "outside.txt";
+    test::write_file(outside, "the user's own file");
+    fs::create_directories(folder_ / "lib");
+    fs::create_hard_link(outside, folder_ / "Fenwix.exe.tmp");
+    fs::create_hard_link(outside, folder_ / "lib/core.dll.tmp");
+    network_.add("Fenwix.exe", "program");
+    network_.add("lib/core.dll", "core");
+    ASSERT_TRUE(install(false, false)) << lines_.back();
+    EXPECT_EQ(read_file(outside), "the user's own file");
+    EXPECT_EQ(fs::hard_link_count(outside), 1u);
+    EXPECT_EQ(read_file(folder_ / "Fenwix.exe"), "program");
+    EXPECT_EQ(read_file(folder_ / "lib/core.dll"), "core");
 }
 
 TEST_F(InstallPipelineTest, ReinstallingReplacesTheOldFilesAndStaleBackups) {

@@ -85,7 +85,7 @@ private:
         if (body == bodies.end()) {
             return std::unexpected(fmt::format("download request failed for {}: The requested URL returned error: 404", url));
         }
-        auto file = platform::File::create_truncate(destination);
+        auto file = platform::File::create_replacing(destination);
         if (!file) {
             return std::unexpected(fmt::format("failed to create {}: {}", platform::display_text(destination), file.error().text()));
         }

@@ -362,5 +362,19 @@ TEST_F(UninstallProgram, SilentExitCodesAndTheKeptLog) {
     EXPECT_FALSE(fs::exists(log()));
 }
 
+// The temporary folder is shared with other users: a link planted at the
+// log's name must not lead the log into a file of the user's.
+TEST_F(UninstallProgram, ALinkPlantedAtTheLogsNameIsNotFollowed) {
+    const fs::path victim = temp / "victim.txt";
+    test::write_file(victim, "the user's own file");
+    fs::create_symlink(victim, log());
+    put(folder / LOCAL_MANIFEST_NAME, "{");  // an incomplete run, so the log is kept
+    const auto result = run("", {"/S"});
+    EXPECT_EQ(result.exit_code, EXIT_INCOMPLETE);
+    EXPECT_EQ(test::read_file(victim), "the user's own file");
+    EXPECT_FALSE(fs::is_symlink(log()));
+    EXPECT_NE(test::read_file(log()).find("the list of installed files is missing or damaged"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace fenwix::uninstaller

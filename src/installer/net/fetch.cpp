@@ -241,7 +241,7 @@ std::expected<void, std::string> download_attempt(const Settings& settings, cons
             local_error = larger_than_signed(url, *signed_size);
             return false;
         }
-        auto created = platform::File::create_truncate(destination);
+        auto created = platform::File::create_replacing(destination);
         if (!created) {
             local_error = fmt::format("failed to create {}: {}", platform::display_text(destination),
                                       created.error().text());

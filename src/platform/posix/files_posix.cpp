@@ -18,8 +18,13 @@ void File::close() {
     }
 }
 
-std::expected<File, OsError> File::create_truncate(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+std::expected<File, OsError> File::create_replacing(const std::filesystem::path& path) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        return std::unexpected(last_os_error());
+    }
+    // O_EXCL with O_NOFOLLOW: a name that came back between the two calls
+    // fails rather than being written through.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
         return std::unexpected(last_os_error());
     }

@@ -106,7 +106,7 @@ Status store(const fs::path& file, const Hive& hive) {
     }
     const fs::path staging = fs::path(file.native() + ".staging");
     const auto written = [&]() -> std::expected<void, OsError> {
-        auto out = File::create_truncate(staging);
+        auto out = File::create_replacing(staging);
         if (!out) {
             return std::unexpected(out.error());
         }

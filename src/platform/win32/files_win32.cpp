@@ -91,8 +91,16 @@ void File::close() {
     }
 }
 
-std::expected<File, OsError> File::create_truncate(const std::filesystem::path& path) {
-    auto handle = open(path, GENERIC_WRITE, CREATE_ALWAYS);
+std::expected<File, OsError> File::create_replacing(const std::filesystem::path& path) {
+    // DeleteFileW removes a link, not what it leads to; CREATE_NEW then fails
+    // rather than opening a name that came back in between.
+    if (!DeleteFileW(win32::extended_length_path(path).c_str())) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+            return std::unexpected(os_error_from_code(static_cast<int>(error)));
+        }
+    }
+    auto handle = open(path, GENERIC_WRITE, CREATE_NEW);
     if (!handle) {
         return std::unexpected(handle.error());
     }

@@ -73,7 +73,7 @@ TEST(LongPaths, EveryFileOperationWorksPastMaxPath) {
     ASSERT_TRUE(platform::create_directories(folder).has_value());
     ASSERT_TRUE(platform::create_directories(folder).has_value()) << "an existing folder is no error";
     for (const auto& [path, text] : {std::pair{final_name, std::string("old")}, std::pair{staged, std::string("new program")}}) {
-        auto file = File::create_truncate(path);
+        auto file = File::create_replacing(path);
         ASSERT_TRUE(file.has_value()) << file.error().text();
         ASSERT_TRUE(file->write_all(text).has_value());
         ASSERT_TRUE(file->sync_to_device().has_value());
@@ -138,10 +138,45 @@ TEST(Folders, ADeepPathIsMadeOneFolderAtATime) {
     EXPECT_TRUE(platform::create_directories(deep / L"e").has_value()) << "only the missing end is made";
 }
 
+std::string read_all(const std::filesystem::path& path) {
+    auto file = File::open_read(path);
+    if (!file) {
+        return "(unreadable: " + file.error().text() + ")";
+    }
+    std::string text;
+    std::byte buffer[256];
+    while (auto got = file->read(buffer)) {
+        if (*got == 0) {
+            break;
+        }
+        text.append(reinterpret_cast<const char*>(buffer), *got);
+    }
+    return text;
+}
+
+TEST(Files, ANewFileNeverWritesThroughAHardLinkAtItsName) {
+    const test::TempDir dir;
+    const std::filesystem::path outside = dir.path() / "outside.txt";
+    const std::filesystem::path staging = dir.path() / "Fenwix.exe.tmp";
+    {
+        auto file = File::create_replacing(outside);
+        ASSERT_TRUE(file.has_value());
+        ASSERT_TRUE(file->write_all(std::string_view("the user's own file")).has_value());
+    }
+    ASSERT_TRUE(CreateHardLinkW(staging.c_str(), outside.c_str(), nullptr)) << GetLastError();
+    {
+        auto file = File::create_replacing(staging);
+        ASSERT_TRUE(file.has_value()) << file.error().text();
+        ASSERT_TRUE(file->write_all(std::string_view("download")).has_value());
+    }
+    EXPECT_EQ(read_all(outside), "the user's own file");
+    EXPECT_EQ(read_all(staging), "download");
+}
+
 TEST(Files, AnOpenFileCanBeReadAndDeletedByOthers) {
     test::TempDir dir;
     const fs::path log = dir / "FenwixSetup.log";
-    auto file = File::create_truncate(log);
+    auto file = File::create_replacing(log);
     ASSERT_TRUE(file.has_value());
     ASSERT_TRUE(file->write_all("line\n").has_value());
     HANDLE reader = CreateFileW(log.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -185,7 +220,7 @@ class RenameRetry : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const auto& [path, text] : {std::pair{staged_, "new"}, std::pair{final_, "old"}}) {
-            auto file = File::create_truncate(path);
+            auto file = File::create_replacing(path);
             ASSERT_TRUE(file.has_value());
             ASSERT_TRUE(file->write_all(text).has_value());
         }
