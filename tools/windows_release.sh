@@ -4,9 +4,10 @@
 # when a code-signing certificate is given. FenwixUninstaller.exe goes beside
 # it, stripped and signed the same way: the maker hands it to
 # `fenwix_make_release --uninstaller`, which ships it in every release. Beside it goes the relink kit that
-# the LGPL asks for with a statically linked Qt (README, "Qt's licence").
+# the LGPL asks for with a statically linked Qt (docs/windows.md, "Qt's licence").
 #
-#   tools/windows_release.sh [--primary-base URL] [--release-base URL] [--release-keys PEM[;PEM...]]
+#   tools/windows_release.sh --release-keys PEM[;PEM...] | --unsigned
+#                            [--primary-base URL] [--release-base URL]
 #                            [--cert CERT.pem --key KEY.pem | --pkcs12 FILE.p12]
 #                            [--pass-file FILE] [--timestamp URL] [--dist FOLDER]
 #
@@ -14,19 +15,21 @@
 # (FENWIX_PRIMARY_BASE and FENWIX_RELEASE_BASE in CMakeLists.txt). A release
 # never carries a CA bundle: it trusts Windows' certificate store.
 # --release-keys builds in the public keys whose signatures it requires on a
-# manifest (FENWIX_RELEASE_KEYS, docs/release-signing.md); without it the
-# release checks no signatures, also when an earlier release of this build
-# tree had keys.
+# manifest (FENWIX_RELEASE_KEYS, docs/release-signing.md). A program without
+# keys installs whatever manifest its sources serve and offers to start the
+# Fenwix.exe it lists with administrator rights, so the command refuses to
+# build one unless --unsigned says so in so many words.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
 
-primary= release= release_keys= cert= key= pkcs12= pass_file= timestamp= dist=$PWD/dist
+primary= release= release_keys= unsigned= cert= key= pkcs12= pass_file= timestamp= dist=$PWD/dist
 while [ $# -gt 0 ]; do
   case $1 in
     --primary-base) primary=$2; shift 2 ;;
     --release-base) release=$2; shift 2 ;;
     --release-keys) release_keys=$2; shift 2 ;;
+    --unsigned) unsigned=yes; shift ;;
     --cert) cert=$2; shift 2 ;;
     --key) key=$2; shift 2 ;;
     --pkcs12) pkcs12=$2; shift 2 ;;
@@ -39,6 +42,28 @@ done
 if { [ -n "$cert" ] && [ -z "$key" ]; } || { [ -z "$cert" ] && [ -n "$key" ]; }; then
   echo "--cert and --key go together" >&2
   exit 2
+fi
+if [ -n "$release_keys" ] && [ -n "$unsigned" ]; then
+  echo "--release-keys and --unsigned exclude each other" >&2
+  exit 2
+fi
+if [ -z "$release_keys" ] && [ -z "$unsigned" ]; then
+  cat >&2 <<'EOF'
+A release needs the public key of the release signing key: --release-keys PEM.
+Make the key pair once (README, "Making a release"), keep the private half off
+the build machine's shared folders, and pass the public half here. To build a
+program that checks no signatures anyway, say --unsigned.
+EOF
+  exit 2
+fi
+if [ -n "$unsigned" ]; then
+  cat >&2 <<'EOF'
+WARNING: --unsigned: this FenwixSetup.exe checks no release signatures. It
+installs whatever manifest its download sources serve, and its Finish page
+starts the Fenwix.exe that manifest lists with administrator rights: whoever
+controls a download source or the network path to it controls the installed
+program.
+EOF
 fi
 
 build=build-windows

@@ -13,8 +13,17 @@ fail() { echo "FAIL: $*"; exit 1; }
 openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Fenwix test code signing" \
   -addext "extendedKeyUsage=codeSigning" -keyout "$work/key.pem" -out "$work/cert.pem" 2>/dev/null \
   || fail "no certificate"
-output=$("$repo/tools/windows_release.sh" --dist "$work/dist" --cert "$work/cert.pem" --key "$work/key.pem") \
-  || fail "the release command failed: $output"
+# Without a release key the command builds nothing and says what is missing.
+refusal=$("$repo/tools/windows_release.sh" --dist "$work/dist" 2>&1) && fail "a release without keys was built"
+grep -q -- "--release-keys PEM" <<< "$refusal" && grep -q -- "--unsigned" <<< "$refusal" \
+  || fail "the refusal does not say what to give: $refusal"
+[ ! -e "$work/dist" ] || fail "the refused release left $work/dist"
+
+openssl ecparam -name prime256v1 -genkey -noout -out "$work/release-key.pem" 2>/dev/null \
+  && openssl ec -in "$work/release-key.pem" -pubout -out "$work/release-key.pub.pem" 2>/dev/null \
+  || fail "no release key"
+output=$("$repo/tools/windows_release.sh" --dist "$work/dist" --release-keys "$work/release-key.pub.pem" \
+  --cert "$work/cert.pem" --key "$work/key.pem") || fail "the release command failed: $output"
 echo "$output" | tail -n 5
 exe="$work/dist/FenwixSetup.exe"
 uninstaller="$work/dist/FenwixUninstaller.exe"
@@ -27,8 +36,8 @@ for program in "$exe" "$uninstaller"; do
   grep -q "^dist/$name: .*), signed$" <<< "$output" || fail "$name not reported as signed"
 done
 
-# The real download bases are built in, and no CA file: a release trusts the
-# system store. (The compiler stores short constant texts as immediate values,
+# The real download bases and the release key are built in, and no CA file: a
+# release trusts the system store. (The compiler stores short constant texts as immediate values,
 # so the settings are read from the source the build generated for them.)
 settings="$repo/build-windows/src/manifest/fenwix_settings.cpp"
 default_primary=$(sed -n 's/^set(FENWIX_PRIMARY_BASE "\([^"]*\)"$/\1/p' "$repo/CMakeLists.txt")
@@ -36,6 +45,7 @@ default_release=$(sed -n 's/^set(FENWIX_RELEASE_BASE "\([^"]*\)"$/\1/p' "$repo/C
 [ "$(grep -o 'R"fenwix([^)]*)fenwix"' "$settings")" = "R\"fenwix($default_primary)fenwix\"
 R\"fenwix($default_release)fenwix\"
 R\"fenwix()fenwix\"" ] || fail "the release was not built with the default bases and no CA file: $(cat "$settings")"
+grep -qF "$(sed -n 2p "$work/release-key.pub.pem")" "$settings" || fail "the release key is not built in"
 
 for program in "$uninstaller" "$exe"; do
   verify=$(osslsigncode verify -in "$program" -CAfile "$work/cert.pem" 2>&1) || fail "$program does not verify: $verify"
