@@ -12,6 +12,7 @@ files=${2:-1000}
 port=${3:-48443}
 root="$(cd "$(dirname "$0")/.." && pwd)"
 tools="$root/tools/demo"
+source "$tools/wizard.sh"
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s '-screen 0 1920x1080x24' "$0" "$@"
 fi
@@ -26,19 +27,15 @@ printf '#!/bin/sh\n' > "$work/release/Fenwix.exe"
 "$tools/serve.sh" start "$work/server" "$port" "$root/.run/ca"
 cp "$build/bin/FenwixSetup" "$work/"
 HOME="$work/home" "$work/FenwixSetup" & pid=$!
-for _ in $(seq 150); do
-  wid=$(xdotool search --onlyvisible --name '^Fenwix Installer$' 2>/dev/null | head -n1) && [ -n "$wid" ] && break
-  sleep 0.1
-done
-eval "$(xdotool getwindowgeometry --shell "$wid")"
-next() { xdotool mousemove $((X + 850 - 24 - 54)) $((Y + 580 - 32)) click 1; sleep 0.5; }
+wizard_wait_window "$pid" 15 || { echo "no wizard window" >&2; exit 1; }
 ticks() { awk '{ print $14 + $15 }' "/proc/$pid/task/$pid/stat"; }
-next; next; sleep 20  # the prefetch probes every file's size first
+wizard_next; wizard_next
+# The prefetch probes every file's size first.
+wait_for_text 'Manifest .* lists ' "$work/FenwixSetup.log" 120 || { echo "no plan" >&2; exit 1; }
 before=$(ticks); start=$(date +%s.%N)
-next
+xdotool mousemove $((X + 850 - 24 - 54)) $((Y + 580 - 32)) click 1   # Install, without waiting for the page
 folder="$work/home/.local/share/Fenwix"
-for _ in $(seq 3000); do [ -e "$folder/.fenwix_manifest.json" ] && break; sleep 0.05; done
-sleep 0.5
+wait_for_text 'Installation complete' "$work/FenwixSetup.log" 300 || { echo "the installation did not complete" >&2; exit 1; }
 after=$(ticks); end=$(date +%s.%N)
 hz=$(getconf CLK_TCK)
 awk -v f="$files" -v b="$before" -v a="$after" -v s="$start" -v e="$end" -v hz="$hz" 'BEGIN {

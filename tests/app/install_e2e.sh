@@ -4,10 +4,11 @@
 # positions the layout fixes. The program holds the public half of KEY_FOLDER's
 # release key, and every release here is signed with it.
 # Usage: install_e2e.sh PROGRAM MAKE_RELEASE PORT CA_FOLDER KEY_FOLDER UNINSTALLER
-set -u
+set -euo pipefail
 program=$1 release_tool=$2 port=$3 ca=$4 key=$5 uninstaller=$6
 make_release() { "$release_tool" --sign "$key/release-key.pem" "$@"; }
 tools="$(cd "$(dirname "$0")/../../tools/demo" && pwd)"
+source "$tools/wizard.sh"
 if [ -z "${DISPLAY:-}" ] || ! command -v xdotool >/dev/null || ! command -v nginx >/dev/null; then
   echo "SKIPPED: needs an X display, xdotool and nginx"
   exit 77
@@ -16,7 +17,7 @@ work=$(mktemp -d)
 pid=
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null
-  "$tools/serve.sh" stop "$work/server" 2>/dev/null
+  "$tools/serve.sh" stop "$work/server" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -44,26 +45,17 @@ new_run() {
 }
 start() {
   "$run/FenwixSetup" & pid=$!
-  wid=
-  for _ in $(seq 150); do
-    wid=$(xdotool search --onlyvisible --name '^Fenwix Installer$' 2>/dev/null | head -n1) && [ -n "$wid" ] && break
-    sleep 0.1
-  done
-  [ -n "$wid" ] || fail "no visible window titled 'Fenwix Installer'"
-  sleep 0.3
-  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  wizard_wait_window "$pid" 15 || fail "no visible window titled 'Fenwix Installer'"
 }
-click() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1; sleep 0.4; }
-next() { click $((850 - 24 - 54)) $((580 - 32)); }
-close_button() { click $((850 - 16 - 17)) 25; }
-finish() {  # waits for the program's end; prints its exit code
-  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && fail "still running"
-  wait "$pid"; local code=$?; pid=; echo "$code"
+# The preview page once the prefetch has answered.
+to_preview() {
+  wizard_next; wizard_next
+  wait_for_text 'Manifest .* lists ' "$run/FenwixSetup.log" 20 || fail "the plan did not arrive"
 }
-wait_for() {  # a file to appear, for up to 60 seconds
-  for _ in $(seq 600); do [ -e "$1" ] && return 0; sleep 0.1; done
-  return 1
+finish() {  # the program's end, which must come with exit code 0
+  wait_for_exit "$pid" 10 || fail "$1: still running"
+  pid=
+  [ "$EXIT_CODE" = 0 ] || fail "$1: exit code $EXIT_CODE"
 }
 
 echo "- the window opens centred, 850 by 580, and its close button ends the run cleanly"
@@ -72,18 +64,19 @@ start
 read -r screen_w screen_h < <(xdotool getdisplaygeometry)
 [ "$WIDTH" = 850 ] && [ "$HEIGHT" = 580 ] || fail "window is ${WIDTH}x${HEIGHT}"
 [ "$X" = $(((screen_w - 850) / 2)) ] && [ "$Y" = $(((screen_h - 580) / 2)) ] || fail "window at $X,$Y"
-sleep 1  # let the prefetch answer
-close_button
-[ "$(finish)" = 0 ] || fail "exit code after close"
+wait_for_text 'Manifest .* lists ' "$run/FenwixSetup.log" 20 || fail "the plan did not arrive"
+wizard_close
+finish "after close"
 [ ! -e "$run/FenwixSetup.log" ] || fail "a clean run left its log: $(cat "$run/FenwixSetup.log")"
 
 echo "- a full install ends with every file, the records, the links, the launch and no log"
 new_run 2
 start
-next; next; sleep 1; next
-wait_for "$folder/.fenwix_manifest.json" || fail "nothing was installed"
-sleep 1; next; next
-[ "$(finish)" = 0 ] || fail "exit code after Finish"
+to_preview; wizard_next
+wait_for_file "$folder/.fenwix_manifest.json" || fail "nothing was installed"
+wait_for_text 'Installation complete' "$run/FenwixSetup.log" 20 || fail "the installation did not complete"
+wizard_next; wizard_next
+finish "after Finish"
 for file in Fenwix.exe engine/core.dll engine/render.dll updater/FenwixUpdater.exe resources/readme.txt; do
   cmp -s "$work/release/$file" "$folder/$file" || fail "$file differs from the release"
 done
@@ -95,7 +88,7 @@ iconv -f UTF-16LE -t UTF-8 "$HOME/.config/fenwix-host-registry/HKEY_CURRENT_USER
   || fail "links missing"
 iconv -f UTF-16LE -t UTF-8 "$HOME/.config/fenwix-host-registry/HKEY_CURRENT_USER.reg" \
   | grep -q '^"ReleaseSequence"="[0-9]*"' || fail "the signed release's sequence was not recorded"
-wait_for "$folder/fenwix-started.txt" || fail "Fenwix.exe was not started"
+wait_for_file "$folder/fenwix-started.txt" || fail "Fenwix.exe was not started"
 [ ! -e "$run/FenwixSetup.log" ] || fail "a clean run left its log: $(cat "$run/FenwixSetup.log")"
 cmp -s "$uninstaller" "$folder/FenwixUninstaller.exe" || fail "the uninstaller was not installed"
 
@@ -115,14 +108,15 @@ chmod u+x "$uninstaller_path"
 mkdir -p "$folder/resources/mine" "$run/tmp"
 printf 'notes' > "$folder/resources/mine/notes.txt"
 # The host's message box asks on standard error and reads the answer from standard input.
-answered=$(export TMPDIR="$run/tmp"; printf 'y\n' | eval "$command" 2>&1); code=$?
+code=0
+answered=$(export TMPDIR="$run/tmp"; printf 'y\n' | eval "$command" 2>&1) || code=$?
 [ "$code" = 0 ] || fail "the uninstaller exited with $code: $answered"
 grep -q 'Fenwix was removed from your computer' <<< "$answered" || fail "no final message: $answered"
 left=$(cd "$folder" && find . | sort | tr '\n' ' ')
 [ "$left" = ". ./fenwix-started.txt ./resources ./resources/mine ./resources/mine/notes.txt " ] \
   || fail "left in the folder: $left"
-iconv -f UTF-16LE -t UTF-8 "$registry" | grep -qi 'Uninstall\\Fenwix\]\|fenwix-launcher' \
-  && fail "registry keys left: $(iconv -f UTF-16LE -t UTF-8 "$registry")"
+! iconv -f UTF-16LE -t UTF-8 "$registry" | grep -qi 'Uninstall\\Fenwix\]\|fenwix-launcher' \
+  || fail "registry keys left: $(iconv -f UTF-16LE -t UTF-8 "$registry")"
 [ ! -e "$HOME/Desktop/Fenwix.lnk" ] && [ ! -e "$HOME/.config/Microsoft/Windows/Start Menu/Programs/Fenwix.lnk" ] \
   || fail "links left"
 [ -z "$(ls -A "$run/tmp")" ] || fail "the uninstaller left its log: $(cat "$run/tmp"/*)"
@@ -132,10 +126,10 @@ printf 'tampered' > "$work/server/www/files/app/engine__render.dll"
 printf 'tampered' > "$work/server/www/fenwix/fenwix-releases/releases/latest/download/engine__render.dll"
 new_run 3
 start
-next; next; sleep 1; next
-for _ in $(seq 600); do grep -q 'hash mismatch' "$run/FenwixSetup.log" 2>/dev/null && break; sleep 0.1; done
-sleep 0.5; next; next
-[ "$(finish)" = 0 ] || fail "exit code after a failed install"
+to_preview; wizard_next
+wait_for_text 'hash mismatch' "$run/FenwixSetup.log" || fail "the tampered file was not refused"
+wizard_next; wizard_next
+finish "after a failed install"
 grep -q 'ERROR FenwixInstaller::install\] hash mismatch for engine/render.dll' "$run/FenwixSetup.log" || fail "no error record"
 [ -z "$(find "$folder" -type f 2>/dev/null)" ] || fail "files were left: $(find "$folder" -type f)"
 [ ! -e "$folder/fenwix-started.txt" ] || fail "a failed install launched the program"
@@ -143,15 +137,16 @@ grep -q 'ERROR FenwixInstaller::install\] hash mismatch for engine/render.dll' "
 echo "- closing the window during an install ends the program at once"
 head -c 67108864 /dev/zero > "$work/release/engine/core.dll"
 make_release 1.2.4 "$primary" "$release" "$work/release" "$work/server/www" >/dev/null
-"$tools/serve.sh" stop "$work/server"; sleep 0.3
+"$tools/serve.sh" stop "$work/server"
+for _ in $(seq 50); do [ -e "$work/server/nginx.pid" ] || break; sleep 0.1; done
 sed -i 's#root \(.*\)/www;#root \1/www; limit_rate 2m;#' "$work/server/nginx.conf"
 nginx -p "$work/server" -c "$work/server/nginx.conf" -e "$work/server/error.log" || fail "nginx restart"
 new_run 4
 start
-next; next; sleep 1; next
-wait_for "$folder/engine/core.dll.tmp" || fail "the slow download did not start"
-close_button
-[ "$(finish)" = 0 ] || fail "exit code after closing during the install"
+to_preview; wizard_next
+wait_for_file "$folder/engine/core.dll.tmp" || fail "the slow download did not start"
+wizard_close
+finish "after closing during the install"
 [ ! -e "$folder/engine/core.dll" ] || fail "an interrupted install placed files"
 
 echo "PASS"

@@ -20,6 +20,7 @@
 #include <shlobj.h>
 #include <shellapi.h>
 #include <shobjidl.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -201,6 +202,22 @@ int temp() {
     return 0;
 }
 
+// The executable names of the running processes, one a line, as the
+// installer's running-instance check sees them.
+int processes() {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return 1;
+    }
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        print(utf8(entry.szExeFile));
+    }
+    CloseHandle(snapshot);
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -223,11 +240,14 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"temp" && argc == 2) {
         return temp();
     }
+    if (command == L"processes" && argc == 2) {
+        return processes();
+    }
     if (command == L"sleep" && argc == 3) {
         Sleep(static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10)) * 1000);
         return 0;
     }
-    std::fputs("usage: windows_inspect registry | link FILE | folder NAME | version FILE | uninstall | temp | sleep SECONDS\n",
+    std::fputs("usage: windows_inspect registry | link FILE | folder NAME | version FILE | uninstall | temp | processes | sleep SECONDS\n",
                stderr);
     return 2;
 }

@@ -7,12 +7,13 @@
 # Usage: windows_e2e.sh BUILD_DIR [SCREENSHOT_FOLDER]
 # BUILD_DIR is the Windows program's build (tools/windows_program.sh); DISPLAY
 # must name an X server (./test.sh runs this under xvfb-run).
-set -u
+set -euo pipefail
 build=$(cd "$1" && pwd)
 shots=${2:-$build/windows-e2e/screenshots}
 repo="$(cd "$(dirname "$0")/../.." && pwd)"
 tools="$repo/tools/demo"
 source "$repo/tools/wine_prefix.sh"
+source "$tools/wizard.sh"
 
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 port=$(cache_value FENWIX_WINDOWS_E2E_PORT)
@@ -36,8 +37,8 @@ work=$(mktemp -d)
 pid=
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null
-  wineserver -k >/dev/null 2>&1
-  "$tools/serve.sh" stop "$work/server" 2>/dev/null
+  wineserver -k >/dev/null 2>&1 || true
+  "$tools/serve.sh" stop "$work/server" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -54,7 +55,7 @@ mkdir -p "$shots"
 
 # The sample release: the demo's files, with a real Windows Fenwix.exe and
 # the Windows uninstaller.
-"$tools/sample_release.sh" "$work/release" "$uninstaller"
+"$tools/sample_release.sh" "$work/release" "$uninstaller" || fail "no sample release"
 cp "$sample_app" "$work/release/Fenwix.exe"
 primary="https://localhost:$port/files/app/"
 release="https://localhost:$port/fenwix/fenwix-releases/releases/latest/download/"
@@ -97,7 +98,7 @@ wine_only='ERROR default] EnableNonClientDpiScaling() failed for HWND [0-9a-fx]*
 no_log_after_clean_run() {
   [ -e "$run/FenwixSetup.log" ] || return 0
   local other
-  other=$(grep -E ' (ERROR|WARN) ' "$run/FenwixSetup.log" | grep -v -e "$wine_only")
+  other=$(grep -E ' (ERROR|WARN) ' "$run/FenwixSetup.log" | grep -v -e "$wine_only" || true)
   [ -z "$other" ] || fail "a clean run left its log with: $other"
   grep -q -e "$wine_only" "$run/FenwixSetup.log" || fail "a clean run left its log"
   echo "  the log holds only the record of Wine's missing EnableNonClientDpiScaling"
@@ -113,13 +114,7 @@ start() {
   local attempt
   for attempt in 1 2; do
     wine "$run/FenwixSetup.exe" & pid=$!
-    wid=
-    for _ in $(seq 600); do
-      wid=$(xdotool search --onlyvisible --name '^Fenwix Installer$' 2>/dev/null | head -n1) && [ -n "$wid" ] && break
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    [ -n "$wid" ] && break
+    wizard_wait_window "$pid" 60 && return 0
     # On a loaded machine Wine's X11 driver now and then fails the window's
     # very CreateWindowEx, and the program ends with its fatal error. That
     # one failure, and only on the first attempt, gets a second start; it is
@@ -133,58 +128,54 @@ start() {
     fi
     break
   done
-  [ -n "$wid" ] || fail "no visible window titled 'Fenwix Installer'"
-  sleep 0.5
-  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  fail "no visible window titled 'Fenwix Installer'"
 }
-click() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1; sleep 0.5; }
-next() { click $((850 - 24 - 54)) $((580 - 32)); }
-shot() { sleep 0.6; import -window root -crop "850x580+${X}+${Y}" "$shots/$1.png"; mogrify +repage "$shots/$1.png"; }
+shot() { wizard_shot "$shots/$1.png"; }
+# The Preview page once the prefetch has answered (or failed).
+to_preview() {
+  wizard_next; wizard_next
+  wait_for_text 'Manifest .* lists |Could not fetch the install manifest' "$run/FenwixSetup.log" 60 \
+    || fail "the plan did not arrive"
+}
 expect_exit() {  # waits for the program's end, which must come with exit code 0
-  for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && fail "$1: still running"
-  local code=0
-  wait "$pid" || code=$?
+  wait_for_exit "$pid" 30 || fail "$1: still running"
   pid=
-  [ "$code" = 0 ] || fail "$1: exit code $code"
-}
-wait_for() {  # a file to appear, for up to 120 seconds
-  for _ in $(seq 1200); do [ -e "$1" ] && return 0; sleep 0.1; done
-  return 1
+  [ "$EXIT_CODE" = 0 ] || fail "$1: exit code $EXIT_CODE"
 }
 
 step "the folder picker: the system's own, on a worker of its own; the wizard answers while it is open"
 new_run 0
 start
-next
-click 755 276   # "Browse..."
+wizard_next
+wizard_browse
 picker=
 for _ in $(seq 100); do
   picker=$(xdotool search --onlyvisible --name '^Select Installation Folder$' 2>/dev/null | head -n1) && [ -n "$picker" ] && break
   sleep 0.1
 done
 [ -n "$picker" ] || fail "no folder picker titled 'Select Installation Folder'"
-sleep 1
-import -window root -crop "850x580+${X}+${Y}" "$work/with-picker.png"
-click $((850 - 24 - 108 - 12 - 54)) $((580 - 32))   # "Back", while the picker is open
-sleep 0.5
-import -window root -crop "850x580+${X}+${Y}" "$work/after-back.png"
+wizard_settle
+wizard_capture "$work/with-picker.png"
+wizard_back   # while the picker is open
+wizard_capture "$work/after-back.png"
 shot 1b-folder-picker-open
-changed=$(compare -metric AE "$work/with-picker.png" "$work/after-back.png" null: 2>&1 | cut -d' ' -f1)
+changed=$(compare -metric AE "$work/with-picker.png" "$work/after-back.png" null: 2>&1 | cut -d' ' -f1 || true)
 [ "${changed%.*}" -gt 1000 ] || fail "the wizard did not answer while the picker was open ($changed pixels changed)"
-next
+wizard_next
 # Wine's picker, without a window manager, at the top left: its file name
 # field and its Open button sit at fixed places from its bottom right corner.
 eval "$(xdotool getwindowgeometry --shell "$picker" | sed 's/^/PICKER_/')"
+settle_region "$PICKER_X" "$PICKER_Y" "$PICKER_WIDTH" "$PICKER_HEIGHT"
 xdotool mousemove $((PICKER_X + PICKER_WIDTH / 2)) $((PICKER_Y + PICKER_HEIGHT - 44)) click 1
-sleep 0.3
+settle_region "$PICKER_X" "$PICKER_Y" "$PICKER_WIDTH" "$PICKER_HEIGHT"
 xdotool type --delay 20 'C:\users\Public'
 xdotool mousemove $((PICKER_X + PICKER_WIDTH - 114)) $((PICKER_Y + PICKER_HEIGHT - 16)) click 1
-for _ in $(seq 50); do grep -q 'Install path picked' "$run/FenwixSetup.log" 2>/dev/null && break; sleep 0.1; done
+wait_for_text 'Install path picked' "$run/FenwixSetup.log" 10 || true
 grep -qF 'Install path picked: C:\users\Public\Fenwix' "$run/FenwixSetup.log" \
   || fail "the picked folder did not arrive: $(grep 'picked' "$run/FenwixSetup.log")"
+wizard_settle
 shot 1c-folder-picked
-click $((850 - 16 - 17)) 25   # close
+wizard_close
 expect_exit "after closing"
 echo "  'Select Installation Folder' opened, Back worked meanwhile, C:\\users\\Public\\Fenwix picked"
 
@@ -193,13 +184,17 @@ new_run 1
 start
 [ "$WIDTH" = 850 ] && [ "$HEIGHT" = 580 ] || fail "window is ${WIDTH}x${HEIGHT}"
 shot 0-welcome
-next; shot 1-location
-next; sleep 1.5; shot 2-preview
-next
-wait_for "$folder/.fenwix_manifest.json" || fail "nothing was installed"
-sleep 1; shot 3-installation
-next; shot 4-finished
-next
+wizard_next; shot 1-location
+wizard_next
+wait_for_text 'Manifest .* lists ' "$run/FenwixSetup.log" 60 || fail "the plan did not arrive"
+shot 2-preview
+wizard_next
+wait_for_file "$folder/.fenwix_manifest.json" 120 || fail "nothing was installed"
+wait_for_text 'Installation complete' "$run/FenwixSetup.log" 60 || fail "the installation did not complete"
+shot 3-installation
+wizard_advance || fail "Next did not take the click after the installation"
+shot 4-finished
+wizard_next
 expect_exit "after Finish"
 
 python3 - "$work/server/www/files/app/windows/manifest.json" "$folder" <<'PY' || fail "installed files"
@@ -255,7 +250,7 @@ for link in "$desktop\\Fenwix.lnk" "$roaming\\Microsoft\\Windows\\Start Menu\\Pr
 done
 echo "  both links load in the shell's link object with the right target and folder"
 
-wait_for "$folder/fenwix-started.txt" || fail "Fenwix.exe was not started"
+wait_for_file "$folder/fenwix-started.txt" 120 || fail "Fenwix.exe was not started"
 grep -qF "Fenwix started as $exe_win in $folder_win" "$folder/fenwix-started.txt" \
   || fail "Fenwix.exe ran elsewhere: $(cat "$folder/fenwix-started.txt")"
 no_log_after_clean_run
@@ -272,9 +267,10 @@ rm -f "$folder/fenwix-started.txt"
 before=$(cd "$folder" && find . -type f -exec sha256sum {} + | sort)
 new_run 2
 start
-next; next; sleep 1.5; next
-for _ in $(seq 1200); do grep -q 'hash mismatch' "$run/FenwixSetup.log" 2>/dev/null && break; sleep 0.1; done
-sleep 1; next; next
+to_preview; wizard_next
+wait_for_text 'hash mismatch' "$run/FenwixSetup.log" 120 || fail "the tampered file was not refused"
+wizard_advance || fail "Next did not take the click after the failed installation"
+wizard_next
 expect_exit "after a failed install"
 grep -q "ERROR FenwixInstaller::install\] hash mismatch for $last" "$run/FenwixSetup.log" || fail "no error record"
 after=$(cd "$folder" && find . -type f -exec sha256sum {} + | sort)
@@ -287,15 +283,16 @@ step "Fenwix.exe swapped between the install and Finish: not started, the log ke
 rm -f "$folder/fenwix-started.txt"
 new_run 3
 start
-next; next; sleep 1.5; next
-for _ in $(seq 1200); do grep -q '"version": "1.2.5"' "$folder/.fenwix_manifest.json" 2>/dev/null && break; sleep 0.1; done
-grep -q '"version": "1.2.5"' "$folder/.fenwix_manifest.json" || fail "the third release was not installed"
+to_preview; wizard_next
+wait_for_text '"version": "1.2.5"' "$folder/.fenwix_manifest.json" 120 || fail "the third release was not installed"
 # Still a program that would run and leave its note, one byte longer.
 printf 'x' >> "$folder/Fenwix.exe"
-sleep 1; next; next
+wait_for_text 'Installation complete' "$run/FenwixSetup.log" 60 || fail "the installation did not complete"
+wizard_advance || fail "Next did not take the click after the installation"
+wizard_next
 expect_exit "after Finish with a swapped program"
-sleep 2
-[ ! -e "$folder/fenwix-started.txt" ] || fail "the swapped program was started: $(cat "$folder/fenwix-started.txt")"
+# A program started by mistake would leave its note within moments.
+! wait_for_file "$folder/fenwix-started.txt" 3 || fail "the swapped program was started: $(cat "$folder/fenwix-started.txt")"
 grep -q 'ERROR FenwixInstaller\] Fenwix.exe changed after it was installed; it was not started$' "$run/FenwixSetup.log" \
   || fail "no error record for the swapped program"
 echo "  nothing was started; the kept log says Fenwix.exe changed after it was installed"
@@ -307,9 +304,12 @@ sed -i 's/"version": "1.2.6"/"version": "1.2.7"/' "$work/server/www/files/app/wi
   "$work/server/www/fenwix/fenwix-releases/releases/latest/download/windows__manifest.json"
 new_run 4
 start
-next; next; sleep 1.5; next
-for _ in $(seq 600); do grep -q 'all manifest sources failed' "$run/FenwixSetup.log" 2>/dev/null && break; sleep 0.1; done
-sleep 1; next; next
+wizard_next; wizard_next
+wait_for_text 'Could not fetch the install manifest' "$run/FenwixSetup.log" 60 || fail "both sources were not refused"
+wizard_next
+wait_for_text 'all manifest sources failed' "$run/FenwixSetup.log" 60 || fail "the installation did not fail"
+wizard_advance || fail "Next did not take the click after the refused release"
+wizard_next
 expect_exit "after a refused release"
 for source in "${primary}windows/manifest.json" "${release}windows__manifest.json"; do
   grep -qF "WARN  FenwixInstaller::net] Manifest source $source failed: signature check failed: the signature by key" \
@@ -327,9 +327,9 @@ state() { (cd "$folder" && find . -type f -exec sha256sum {} + | sort); win regi
 before=$(state)
 cp "$inspect" "$work/Fenwix.exe"
 wine "$work/Fenwix.exe" sleep 120 >/dev/null 2>&1 & sleeper=$!
-sleep 3
+for _ in $(seq 100); do win processes 2>/dev/null | grep -qi 'Fenwix.exe' && break; sleep 0.1; done
 code=0; wine "$folder/FenwixUninstaller.exe" /S >/dev/null 2>&1 || code=$?
-kill "$sleeper" 2>/dev/null; wait "$sleeper" 2>/dev/null
+kill "$sleeper" 2>/dev/null || true; wait "$sleeper" 2>/dev/null || true
 [ "$code" = 2 ] || fail "exit code $code while Fenwix.exe runs"
 [ "$(state)" = "$before" ] || fail "a blocked uninstall changed something: $(diff <(echo "$before") <(state))"
 echo "  exit code 2; files and registry unchanged"
@@ -376,10 +376,11 @@ answer_box() {
     sleep 0.1
   done
   [ -n "$box" ] || fail "no message box titled 'Fenwix Uninstall' ($1)"
-  sleep 0.5
   eval "$(xdotool getwindowgeometry --shell "$box" | sed 's/^/BOX_/')"
-  import -window root -crop "${BOX_WIDTH}x${BOX_HEIGHT}+${BOX_X}+${BOX_Y}" "$shots/$2.png"; mogrify +repage "$shots/$2.png"
-  xdotool windowfocus "$box" 2>/dev/null; sleep 0.2; xdotool key Return
+  settle_region "$BOX_X" "$BOX_Y" "$BOX_WIDTH" "$BOX_HEIGHT"
+  capture_region "$shots/$2.png" "$BOX_X" "$BOX_Y" "$BOX_WIDTH" "$BOX_HEIGHT"
+  xdotool windowfocus --sync "$box" 2>/dev/null || true
+  xdotool key Return
   for _ in $(seq 100); do
     xdotool search --onlyvisible --name '^Fenwix Uninstall$' 2>/dev/null | grep -qx "$box" || return 0
     sleep 0.1

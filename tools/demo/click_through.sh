@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Drives the wizard in an X server with xdotool at the positions the layout
 # fixes, saving a screenshot of every page. It waits for the installation by
-# watching the folder and the log, never by a fixed pause alone.
+# watching the folder and the log, never by a fixed pause.
 # Usage: click_through.sh PROGRAM INSTALL_FOLDER SCREENSHOT_FOLDER
 # FENWIX_RUNNER, when set, runs the program (wine for the Windows program).
 # Exits with the installer's exit code.
@@ -10,43 +10,26 @@ program=$1
 install_folder=$2
 shots=$3
 log="${program%.exe}.log"  # FenwixSetup -> FenwixSetup.log, FenwixSetup.exe too
+source "$(dirname "$0")/wizard.sh"
 
 ${FENWIX_RUNNER:-} "$program" &
 pid=$!
-wid=
-for _ in $(seq 300); do
-  wid=$(xdotool search --onlyvisible --name '^Fenwix Installer$' 2>/dev/null | head -n1) && [ -n "$wid" ] && break
-  sleep 0.1
-done
-if [ -z "$wid" ]; then
+if ! wizard_wait_window "$pid" 60; then
   echo "The installer window did not appear." >&2
   wait "$pid"
   exit 1
 fi
-eval "$(xdotool getwindowgeometry --shell "$wid")"
 
-# Footer buttons: 108 by 36, 12 apart, 24 from the right edge, centred in the
-# 64-pixel footer at the bottom of the 850 by 580 window.
-next_x=$((X + 850 - 24 - 54)); button_y=$((Y + 580 - 32))
-
-shot() {  # let the page's 200 ms fade finish first
-  sleep 0.6
-  import -window root -crop "850x580+${X}+${Y}" "$shots/$1.png"
-}
-next() { xdotool mousemove "$next_x" "$button_y" click 1; }
-
-shot 0-welcome
-next; shot 1-location
-next
+wizard_shot "$shots/0-welcome.png"
+wizard_next; wizard_shot "$shots/1-location.png"
+wizard_next
 # The Preview page shows the components once the prefetch has answered.
-sleep 1.5; shot 2-preview
-next
-for _ in $(seq 600); do
-  [ -e "$install_folder/.fenwix_manifest.json" ] && break
-  grep -q ' ERROR ' "$log" 2>/dev/null && break
-  sleep 0.1
-done
-sleep 1; shot 3-installation
-next; shot 4-finished
-next
-wait "$pid"
+wait_for_text 'Manifest .* lists |Could not fetch the install manifest' "$log" 20 || true
+wizard_shot "$shots/2-preview.png"
+wizard_next
+wait_for_file "$install_folder/.fenwix_manifest.json" 60 || wait_for_text ' ERROR ' "$log" 1 || true
+wizard_shot "$shots/3-installation.png"
+wizard_next; wizard_shot "$shots/4-finished.png"
+wizard_next
+wait_for_exit "$pid" 60 || { echo "The installer did not end after Finish." >&2; exit 1; }
+exit "$EXIT_CODE"
