@@ -34,6 +34,21 @@ release="https://127.0.0.1:$port/fenwix/fenwix-releases/releases/latest/download
 make_release 1.2.3 "$primary" "$release" "$work/release" "$work/server/www" >/dev/null || fail "no release"
 "$tools/serve.sh" start "$work/server" "$port" "$ca" || fail "nginx did not start: $(cat "$work/server/error.log" 2>/dev/null)"
 
+echo "- a signed release expires after 30 days unless the maker says otherwise; a sequence leaves room for later ones"
+python3 - "$work/server/www/files/app/windows/manifest.json" <<'PY' || fail "the release's expiry"
+import datetime, json, sys
+expires = json.load(open(sys.argv[1]))["expires"]
+left = datetime.datetime.strptime(expires, "%Y-%m-%dT%H:%M:%SZ") - datetime.datetime.utcnow()
+if not datetime.timedelta(days=29, hours=23) < left <= datetime.timedelta(days=30):
+    sys.exit(f"expires {expires}, {left} from now")
+PY
+said=$(make_release --no-expires 1.2.3 "$primary" "$release" "$work/release" "$work/unexpiring" 2>&1) \
+  || fail "--no-expires: $said"
+grep -q 'WARNING: --no-expires' <<< "$said" || fail "--no-expires said nothing: $said"
+! grep -q '"expires"' "$work/unexpiring/files/app/windows/manifest.json" || fail "--no-expires wrote an expiry"
+! make_release --sequence 18446744073709551615 1.2.3 "$primary" "$release" "$work/release" "$work/endless" \
+  >/dev/null 2>&1 || fail "a sequence with no room after it was signed"
+
 # Each run: a fresh home, a fresh copy of the program (its log goes beside it).
 new_run() {
   run="$work/run$1"

@@ -3,7 +3,8 @@
 // "/" written as "__", published under both bases, and the manifest lists each
 // file with its digest and its URL under the primary base.
 //
-//   fenwix_make_release [--uninstaller FILE] [--sign KEY.pem [--sequence N] [--expires TIME]]
+//   fenwix_make_release [--uninstaller FILE]
+//                       [--sign KEY.pem [--sequence N] [--expires TIME | --expires-in DAYS | --no-expires]]
 //                       VERSION PRIMARY_BASE RELEASE_BASE INPUT_FOLDER WEB_ROOT
 //
 // Every release carries the uninstaller as FenwixUninstaller.exe at the top of
@@ -19,8 +20,10 @@
 //
 // With --sign the release is signed for installers built with release keys:
 // the manifest gains "sequence" (N, by default the current time in seconds
-// since 1970, so each release made later counts higher), "expires" when given
-// (a UTC time, YYYY-MM-DDTHH:MM:SSZ) and each file's "size", and a signature
+// since 1970, so each release made later counts higher; at most 2^53 - 1),
+// "expires" (a UTC time, YYYY-MM-DDTHH:MM:SSZ: the one given with --expires,
+// else 30 days or --expires-in DAYS from now; --no-expires leaves it out and
+// says what that gives up) and each file's "size", and a signature
 // file is written beside each manifest (docs/release-signing.md). KEY.pem is
 // the ECDSA P-256 private key in PEM.
 
@@ -29,6 +32,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <cstring>
 #include <expected>
 #include <filesystem>
@@ -173,6 +178,8 @@ struct Arguments {
     std::optional<fs::path> key_file;
     std::optional<std::string> sequence;
     std::optional<std::string> expires;
+    std::optional<std::string> expires_in_days;
+    bool no_expires = false;
 };
 
 struct Signing {
@@ -184,9 +191,25 @@ struct Signing {
 // Each file of the release by its path in the release, to where it is read from.
 using Sources = std::map<fs::path, fs::path>;
 
+// The default lifetime of a signed release: makers publish more often than
+// that, and an installer offered a stale manifest refuses it.
+constexpr long DEFAULT_EXPIRY_DAYS = 30;
+constexpr std::uint64_t MAX_SEQUENCE = 9007199254740991;  // 2^53 - 1
+
+// A time as a signed manifest writes it: UTC, YYYY-MM-DDTHH:MM:SSZ.
+std::string utc_time_text(std::chrono::system_clock::time_point when) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
 Stop usage(const char* program) {
     std::fprintf(stderr,
-                 "usage: %s [--uninstaller FILE] [--sign KEY.pem [--sequence N] [--expires YYYY-MM-DDTHH:MM:SSZ]]\n"
+                 "usage: %s [--uninstaller FILE]\n"
+                 "          [--sign KEY.pem [--sequence N] [--expires YYYY-MM-DDTHH:MM:SSZ | --expires-in DAYS | --no-expires]]\n"
                  "          VERSION PRIMARY_BASE RELEASE_BASE INPUT_FOLDER WEB_ROOT\n",
                  program);
     return USAGE;
@@ -206,13 +229,19 @@ Step<Arguments> parse_arguments(int argc, char** argv) {
             arguments.sequence = argv[++i];
         } else if (argument == "--expires" && has_value) {
             arguments.expires = argv[++i];
+        } else if (argument == "--expires-in" && has_value) {
+            arguments.expires_in_days = argv[++i];
+        } else if (argument == "--no-expires") {
+            arguments.no_expires = true;
         } else if (argument.starts_with("--")) {
             return std::unexpected(usage(argv[0]));
         } else {
             positional.push_back(argument);
         }
     }
-    if (positional.size() != 5 || (!arguments.key_file && (arguments.sequence || arguments.expires))) {
+    const int expiry_choices = (arguments.expires ? 1 : 0) + (arguments.expires_in_days ? 1 : 0) + (arguments.no_expires ? 1 : 0);
+    const bool signing_options = arguments.sequence || expiry_choices > 0;
+    if (positional.size() != 5 || (!arguments.key_file && signing_options) || expiry_choices > 1) {
         return std::unexpected(usage(argv[0]));
     }
     arguments.version = positional[0];
@@ -244,7 +273,34 @@ Step<Signing> prepare_signing(const Arguments& arguments, const char* program) {
             return std::unexpected(usage(program));
         }
     }
-    signing.expires = arguments.expires;
+    // Installers that saw a later release refuse an earlier sequence; one
+    // past what a JSON number holds exactly leaves no room for a later
+    // release in every reader.
+    if (signing.sequence > MAX_SEQUENCE) {
+        std::fprintf(stderr, "sequence %llu is above %llu: no later release could follow it\n",
+                     static_cast<unsigned long long>(signing.sequence), static_cast<unsigned long long>(MAX_SEQUENCE));
+        return std::unexpected(FAILED);
+    }
+    // Without an expiry, whoever serves the manifest can keep handing out
+    // this release after later ones exist, to a machine that never saw
+    // them: by default a signed release expires after DEFAULT_EXPIRY_DAYS.
+    if (arguments.expires) {
+        signing.expires = arguments.expires;
+    } else if (!arguments.no_expires) {
+        long days = DEFAULT_EXPIRY_DAYS;
+        if (const auto& text = arguments.expires_in_days) {
+            char* end = nullptr;
+            days = std::strtol(text->c_str(), &end, 10);
+            if (text->empty() || *end != '\0' || days < 1 || days > 3650) {
+                return std::unexpected(usage(program));
+            }
+        }
+        signing.expires = utc_time_text(std::chrono::system_clock::now() + std::chrono::days(days));
+    } else {
+        std::fprintf(stderr,
+                     "WARNING: --no-expires: this release never expires. A server can keep serving it, "
+                     "or serve it again after later releases, to any machine that has not installed a later one.\n");
+    }
     return signing;
 }
 
