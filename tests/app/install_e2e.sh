@@ -152,13 +152,16 @@ grep -q 'ERROR FenwixInstaller::install\] hash mismatch for engine/render.dll' "
 echo "- closing the window during an install ends the program at once"
 head -c 67108864 /dev/zero > "$work/release/engine/core.dll"
 make_release 1.2.4 "$primary" "$release" "$work/release" "$work/server/www" >/dev/null
+old_server=$(cat "$work/server/nginx.pid")
 "$tools/serve.sh" stop "$work/server"
-for _ in $(seq 50); do [ -e "$work/server/nginx.pid" ] || break; sleep 0.1; done
+for _ in $(seq 100); do kill -0 "$old_server" 2>/dev/null || break; sleep 0.1; done
+! kill -0 "$old_server" 2>/dev/null || fail "nginx did not stop"
 sed -i 's#root \(.*\)/www;#root \1/www; limit_rate 2m;#' "$work/server/nginx.conf"
 nginx -p "$work/server" -c "$work/server/nginx.conf" -e "$work/server/error.log" || fail "nginx restart"
 new_run 4
 start
-to_preview; wizard_next
+to_preview
+wizard_press $((850 - 24 - 54)) $((580 - 32))   # Install; the page keeps changing from here on
 wait_for_file "$folder/engine/core.dll.tmp" || fail "the slow download did not start"
 wizard_close
 finish "after closing during the install"

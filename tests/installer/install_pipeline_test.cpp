@@ -167,7 +167,8 @@ TEST_F(InstallPipelineTest, AFolderIsRecordedAndLinkedInOneSpellingHoweverItWasT
             registry.section("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Fenwix");
         ASSERT_NE(uninstall, nullptr);
         EXPECT_EQ(uninstall->value("InstallLocation"), test::RegData(recorded.string()));
-        EXPECT_EQ(uninstall->value("DisplayIcon"), test::RegData(program));
+        // The entry joins names with Windows' separator on every build.
+        EXPECT_EQ(uninstall->value("DisplayIcon"), test::RegData(recorded.string() + "\\Fenwix.exe"));
         const auto* command = registry.section("HKEY_CURRENT_USER\\Software\\Classes\\fenwix-launcher\\shell\\open\\command");
         ASSERT_NE(command, nullptr);
         EXPECT_EQ(command->value(""), test::RegData("\"" + program + "\" \"%1\""));

@@ -8,6 +8,7 @@
 #   wizard_wait_window PID [SECONDS]   the visible "Fenwix Installer" window;
 #                                      sets WIZARD_WID, X, Y, WIDTH, HEIGHT
 #   wizard_click X Y                   a click at logical X, Y, then settle
+#   wizard_press X Y                   the same click, without waiting
 #   wizard_next / wizard_back / wizard_browse / wizard_close
 #   wizard_advance                     Next, again until the page takes it
 #   wizard_key KEY...                  keys to the window, then settle
@@ -62,8 +63,11 @@ settle_region() {
 wizard_capture() { capture_region "$1" "$X" "$Y" "$WIDTH" "$HEIGHT"; }
 wizard_settle() { settle_region "$X" "$Y" "$WIDTH" "$HEIGHT"; }
 
+# A click that does not wait for the window to settle, for a page that keeps
+# changing (a running installation).
+wizard_press() { xdotool mousemove $((X + $(wizard_px "$1"))) $((Y + $(wizard_px "$2"))) click 1; }
 wizard_click() {
-  xdotool mousemove $((X + $(wizard_px "$1"))) $((Y + $(wizard_px "$2"))) click 1
+  wizard_press "$@"
   wizard_settle
 }
 
