@@ -368,7 +368,7 @@ TEST_F(UninstallProgram, ALinkPlantedAtTheLogsNameIsNotFollowed) {
     const fs::path victim = temp / "victim.txt";
     test::write_file(victim, "the user's own file");
     fs::create_symlink(victim, log());
-    put(folder / LOCAL_MANIFEST_NAME, "{");  // an incomplete run, so the log is kept
+    put(folder / layout::LOCAL_MANIFEST_NAME, "{");  // an incomplete run, so the log is kept
     const auto result = run("", {"/S"});
     EXPECT_EQ(result.exit_code, EXIT_INCOMPLETE);
     EXPECT_EQ(test::read_file(victim), "the user's own file");
