@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The Windows program's size and start-up, under Wine in a private X server:
-#  - FenwixSetup.exe stripped, as shipped, and what makes it up;
+#  - FenwixSetup.exe stripped, as shipped, and compressed, and what makes it
+#    up per library and largest object (from the link map); the same for
+#    FenwixUninstaller.exe;
 #  - start to first frame of the wizard against a bare Qt Quick window built
 #    the same way (same static Qt, same compiler, same application class), in
 #    turns, each with Qt's default renderer and with the raster one the wizard
@@ -30,6 +32,15 @@ mib() { awk -v s="$1" 'BEGIN { printf "%.2f MiB", s / 1048576 }'; }
 echo "FenwixSetup.exe, stripped: $(size "$stripped/FenwixSetup.exe") bytes ($(mib "$(size "$stripped/FenwixSetup.exe")"))"
 echo "bare Qt Quick window, stripped: $(size "$stripped/startup_probe_minimal.exe") bytes ($(mib "$(size "$stripped/startup_probe_minimal.exe")"))"
 echo "  (compressed with xz -9: $(mib "$(xz -9 -c "$stripped/FenwixSetup.exe" | wc -c)"))"
+if [ -f "$build/bin/FenwixSetup.map" ]; then
+  echo "what makes up FenwixSetup.exe (from its link map; bench/size_table.py --markdown prints the whole table):"
+  python3 bench/size_table.py "$build/bin/FenwixSetup.map" --objects 8
+fi
+if [ -f "$build/bin/FenwixUninstaller.exe" ]; then
+  x86_64-w64-mingw32-strip -o "$stripped/FenwixUninstaller.exe" "$build/bin/FenwixUninstaller.exe"
+  echo "FenwixUninstaller.exe, stripped: $(size "$stripped/FenwixUninstaller.exe") bytes ($(mib "$(size "$stripped/FenwixUninstaller.exe")"))"
+  [ -f "$build/bin/FenwixUninstaller.map" ] && python3 bench/size_table.py "$build/bin/FenwixUninstaller.map" --objects 5
+fi
 
 source tools/wine_prefix.sh
 prefix_home=$(mktemp -d)

@@ -47,6 +47,15 @@ function(fenwix_embed_manifest target)
   endif()
 endfunction()
 
+# fenwix_link_map(TARGET): on Windows builds the linker writes TARGET.map
+# beside the program, which bench/size_table.py reads to tell what each
+# library adds to it.
+function(fenwix_link_map target)
+  if(WIN32)
+    target_link_options(${target} PRIVATE "-Wl,-Map=$<TARGET_FILE_DIR:${target}>/${target}.map")
+  endif()
+endfunction()
+
 # fenwix_embed_version(TARGET DESCRIPTION): the logo as the program's icon and
 # a version resource ("Fenwix Setup", the project's version) on Windows builds.
 function(fenwix_embed_version target description)

@@ -21,7 +21,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Wine has no MinGW runtime DLLs to offer: a program that needs them ends with
 # exit code 53 and no message. Everything is linked in.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# Every function and datum in a section of its own, and the link keeps only
+# the sections something reaches: a static program then carries what it calls
+# of each library, not every object file it touches (Qt and libcurl are
+# compiled the same way, see tools/windows_deps.sh).
+set(CMAKE_C_FLAGS_INIT "-ffunction-sections -fdata-sections")
+set(CMAKE_CXX_FLAGS_INIT "-ffunction-sections -fdata-sections")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--gc-sections")
 
 # Test programs run under Wine; see the script for why it is not plain `wine`.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)

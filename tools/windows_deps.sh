@@ -49,6 +49,9 @@ curl_options=(
   --without-nghttp2 --without-nghttp3 --without-ngtcp2 --without-libssh2 --without-libssh
   --without-librtmp --without-gnutls --without-mbedtls --without-wolfssl --without-rustls
   --without-bearssl --without-winidn --disable-windows-unicode
+  # One section per function and datum, so that the program's link drops what
+  # it never calls; -Os, since nothing here is hot enough to pay for -O2.
+  "CFLAGS=-Os -ffunction-sections -fdata-sections"
 )
 
 qtbase_options=(
@@ -56,16 +59,37 @@ qtbase_options=(
   -no-opengl -no-feature-vulkan -no-dbus -no-widgets -no-icu -no-openssl -no-pkg-config
   -no-glib -no-feature-sql -no-feature-printsupport -no-feature-testlib -no-feature-concurrent
   -no-feature-network -no-feature-xml -no-feature-androiddeployqt -no-feature-tabletevent
-  -no-feature-direct2d -no-zstd -no-feature-jpeg -qt-zlib -qt-libpng -qt-freetype -qt-harfbuzz
+  -no-feature-direct2d -no-zstd -no-feature-jpeg -qt-zlib -qt-libpng -qt-harfbuzz
   -qt-pcre -qt-doubleconversion
+  # -Os instead of -O2 throughout Qt (the toolchain below adds one section per
+  # function, which the program's link then drops when unused).
+  -optimize-size
+  # Text is drawn by the Windows font engine (DirectWrite/GDI); FreeType is an
+  # alternative engine nothing selects.
+  -no-freetype
+  # Image plugins a static program links by default; its pictures are PNG.
+  -no-feature-gif -no-feature-ico
+  # Document formats of QTextDocument that Qt Quick's Text links for its
+  # MarkdownText format and for saving; the wizard shows plain text only.
+  -no-feature-textmarkdownreader -no-feature-textmarkdownwriter -no-feature-textodfwriter
+  # Parts of the Windows platform plugin the wizard never asks for.
+  -no-feature-systemtrayicon -no-feature-sessionmanager
 )
 
 qtdeclarative_options=(
   -no-feature-qml-network -no-feature-qml-debug -no-feature-qml-preview -no-feature-qml-profiler
   -no-feature-qml-xmllistmodel -no-feature-quick-particles -no-feature-quick-designer
-  -no-feature-quickcontrols2-fusion -no-feature-quickcontrols2-imagine
-  -no-feature-quickcontrols2-material -no-feature-quickcontrols2-universal
-  -no-feature-quickcontrols2-windows -no-feature-quickcontrols2-macos -no-feature-quickcontrols2-ios
+  # The wizard's bindings run a handful of times: the byte-code interpreter is
+  # enough, and the JIT's assembler goes.
+  -no-feature-qml-jit
+  # QML types the wizard does not use (it uses Item, Rectangle, Text, TextInput,
+  # Image, MouseArea, Row/Column, Repeater, ListView, Flickable, Loader,
+  # animations and Shape).
+  -no-feature-qml-worker-script -no-feature-qml-xml-http-request -no-feature-qml-table-model
+  -no-feature-quick-canvas -no-feature-quick-animatedimage -no-feature-quick-flipable
+  -no-feature-quick-gridview -no-feature-quick-tableview -no-feature-quick-treeview
+  -no-feature-quick-pathview -no-feature-quick-sprite
+  # (quick-draganddrop stays: Flickable in 6.4.2 does not compile without it.)
 )
 
 # Qt 6.4.2 builds the DirectWrite font database only together with Direct2D,
@@ -83,22 +107,18 @@ patch_qtbase() {
   fi
 }
 
-# Qt Declarative 6.4.2 has switches for its Controls styles but builds every
-# style anyway, and Quick Dialogs, the native styles and the labs modules with
-# them: about half of its build. The wizard uses the Basic style only, so the
-# others are left out here.
+# The wizard draws every control itself with plain Qt Quick items, so Qt Quick
+# Controls, its templates, styles and dialogs, the native styles and the labs
+# modules are not built at all (Qt Declarative 6.4.2 has no switch for them).
 patch_qtdeclarative() {
-  local src=$1 style
-  for style in fusion imagine material universal; do
-    sed -i "s/^add_subdirectory($style)$/if(QT_FEATURE_quickcontrols2_$style)\n    add_subdirectory($style)\nendif()/" \
-      "$src/src/quickcontrols2/CMakeLists.txt"
+  local src=$1 module
+  for module in quicktemplates2 quickcontrols2impl quickcontrols2 quickdialogs2 quicknativestyle; do
+    sed -i "s/^    add_subdirectory($module)$//" "$src/src/CMakeLists.txt"
   done
-  sed -i 's/^if(WIN32)$/if(WIN32 AND QT_FEATURE_quickcontrols2_windows)/' "$src/src/quickcontrols2/CMakeLists.txt"
-  sed -i -e 's/^    add_subdirectory(quickdialogs2)$//' -e 's/^    add_subdirectory(quicknativestyle)$//' \
-    -e 's/^add_subdirectory(labs)$//' "$src/src/CMakeLists.txt"
-  if grep -q '^add_subdirectory(fusion)$\|^if(WIN32)$' "$src/src/quickcontrols2/CMakeLists.txt" ||
-     grep -q 'add_subdirectory(quickdialogs2)\|add_subdirectory(labs)' "$src/src/CMakeLists.txt"; then
-    echo "windows_deps: the style switches no longer apply to this qtdeclarative source" >&2
+  sed -i 's/^add_subdirectory(labs)$//' "$src/src/CMakeLists.txt"
+  if grep -q 'add_subdirectory(quick\(templates2\|controls2impl\|controls2\|dialogs2\|nativestyle\))\|add_subdirectory(labs)' \
+      "$src/src/CMakeLists.txt"; then
+    echo "windows_deps: the Controls switch no longer applies to this qtdeclarative source" >&2
     exit 1
   fi
 }
@@ -120,6 +140,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+set(CMAKE_C_FLAGS_INIT "-ffunction-sections -fdata-sections")
+set(CMAKE_CXX_FLAGS_INIT "-ffunction-sections -fdata-sections")
 EOF
 }
 
