@@ -4,7 +4,7 @@
 # positions the layout fixes. The program holds the public half of KEY_FOLDER's
 # release key, and every release here is signed with it.
 # Usage: install_e2e.sh PROGRAM MAKE_RELEASE PORT CA_FOLDER KEY_FOLDER UNINSTALLER
-set -euo pipefail
+set -Eeuo pipefail
 program=$1 release_tool=$2 port=$3 ca=$4 key=$5 uninstaller=$6
 make_release() { "$release_tool" --sign "$key/release-key.pem" "$@"; }
 tools="$(cd "$(dirname "$0")/../../tools/demo" && pwd)"
@@ -21,6 +21,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND exited with $?"' ERR
 fail() {
   echo "FAIL: $*"
   [ -n "${run:-}" ] && [ -e "$run/FenwixSetup.log" ] && cat "$run/FenwixSetup.log"

@@ -7,7 +7,7 @@
 # Usage: windows_e2e.sh BUILD_DIR [SCREENSHOT_FOLDER]
 # BUILD_DIR is the Windows program's build (tools/windows_program.sh); DISPLAY
 # must name an X server (./test.sh runs this under xvfb-run).
-set -euo pipefail
+set -Eeuo pipefail
 build=$(cd "$1" && pwd)
 shots=${2:-$build/windows-e2e/screenshots}
 repo="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -42,6 +42,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND exited with $?"' ERR
 fail() {
   echo "FAIL: $*"
   [ -n "${run:-}" ] && [ -e "$run/FenwixSetup.log" ] && cat "$run/FenwixSetup.log"
@@ -323,7 +324,7 @@ after=$(cd "$folder" && find . -type f -exec sha256sum {} + | sort)
 echo "  both sources refused for their signature, the folder is unchanged, nothing was started"
 
 step "the uninstaller, silent: a running Fenwix.exe blocks it (exit code 2) with nothing removed"
-state() { (cd "$folder" && find . -type f -exec sha256sum {} + | sort); win registry; }
+state() { (cd "$folder" && find . -type f -exec sha256sum {} + | sort); win registry || true; }
 before=$(state)
 cp "$inspect" "$work/Fenwix.exe"
 wine "$work/Fenwix.exe" sleep 120 >/dev/null 2>&1 & sleeper=$!
@@ -351,7 +352,7 @@ other_before=$(cd "$other" && find . -type f -exec sha256sum {} + | sort)
 code=0; wine "$other/FenwixUninstaller.exe" /S >/dev/null 2>&1 || code=$?
 [ "$code" = 1 ] || fail "exit code $code with a damaged local manifest"
 [ "$(cd "$other" && find . -type f -exec sha256sum {} + | sort)" = "$other_before" ] || fail "the other folder changed"
-registry=$(win registry)
+registry=$(win registry || true)  # keys are missing on purpose here
 grep -qxF "$uninstall|missing" <<< "$registry" || fail "the uninstall key stayed"
 [ "$(grep -c '^Software\\Classes\\fenwix-launcher[^|]*|[^m]' <<< "$registry")" = 4 ] \
   || fail "the protocol of the real installation did not stay: $registry"
@@ -398,7 +399,7 @@ for _ in $(seq 100); do [ -e "$folder/FenwixUninstaller.exe" ] || break; sleep 0
 left=$(cd "$folder" && find . | sort | tr '\n' ' ')
 [ "$left" = ". ./resources ./resources/mine ./resources/mine/notes.txt " ] \
   || fail "left in the folder: $left $(cat "$temp_dir/FenwixUninstaller.log" 2>/dev/null)"
-registry=$(win registry)
+registry=$(win registry || true)  # keys are missing on purpose here
 [ "$(grep -vc '|missing$' <<< "$registry")" = 0 ] || fail "registry values left:
 $registry"
 for link in "$desktop\\Fenwix.lnk" "$roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Fenwix.lnk"; do
