@@ -171,7 +171,7 @@ TEST_F(InstallPipelineTest, AFolderIsRecordedAndLinkedInOneSpellingHoweverItWasT
         const auto* command = registry.section("HKEY_CURRENT_USER\\Software\\Classes\\fenwix-launcher\\shell\\open\\command");
         ASSERT_NE(command, nullptr);
         EXPECT_EQ(command->value(""), test::RegData("\"" + program + "\" \"%1\""));
-        for (const fs::path link : {home_ / "Desktop/Fenwix.lnk", home_ / ".config/Microsoft/Windows/Start Menu/Programs/Fenwix.lnk"}) {
+        for (const fs::path& link : {home_ / "Desktop/Fenwix.lnk", home_ / ".config/Microsoft/Windows/Start Menu/Programs/Fenwix.lnk"}) {
             EXPECT_EQ(integration::read_link_target(read_file(link)), program) << link;
         }
         fs::remove_all(home_ / "Apps");
