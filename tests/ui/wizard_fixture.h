@@ -102,7 +102,7 @@ protected:
     // Fades, colour changes and the progress fill are all over well within this.
     static void settle() { QTest::qWait(350); }
 
-    void go_to(int page) {
+    void go_to(WizardPage page) {
         window_->set_current_page(page);
         settle();
     }

@@ -62,18 +62,18 @@ TEST_F(WizardOnX, EveryPageIsDrawnWithItsLightEdges) {
     window_->set_log_lines(lines);
 
     struct Shot {
-        int page;
+        WizardPage page;
         const char* name;
         const char* card;  // a card whose top-left edge must be lit
     };
-    const Shot shots[] = {{0, "page0-welcome", "welcomePage"},
-                          {1, "page1-location", "locationPage"},
-                          {2, "page2-preview", "componentsCard"},
-                          {3, "page3-installation", "logBox"},
-                          {4, "page4-finished", "launchCard"}};
+    const Shot shots[] = {{WizardPage::Welcome, "page0-welcome", "welcomePage"},
+                          {WizardPage::Location, "page1-location", "locationPage"},
+                          {WizardPage::Preview, "page2-preview", "componentsCard"},
+                          {WizardPage::Installation, "page3-installation", "logBox"},
+                          {WizardPage::Finish, "page4-finished", "launchCard"}};
     for (const Shot& shot : shots) {
         SCOPED_TRACE(shot.name);
-        if (shot.page == 3) {
+        if (shot.page == WizardPage::Installation) {
             const char* steps[] = {"Preparing installation...", "Downloading manifest...", "Downloading Fenwix.exe...",
                                    "Verifying Fenwix.exe...", "Installing files..."};
             for (const char* step : steps) {
@@ -82,7 +82,7 @@ TEST_F(WizardOnX, EveryPageIsDrawnWithItsLightEdges) {
             window_->set_log_line_count(5);
             window_->set_install_progress(0.426f);
         }
-        if (shot.page == 4) {
+        if (shot.page == WizardPage::Finish) {
             window_->set_install_progress(1.0f);
             window_->set_install_finished(true);
             window_->set_install_succeeded(true);
@@ -157,11 +157,11 @@ TEST_F(WizardOnX, MarkupFromAManifestIsShownAsTextAndFetchesNothing) {
     lines->append(path_refusal.error());
     lines->append(url_refusal.error());
     window_->set_log_line_count(2);
-    go_to(3);
+    go_to(WizardPage::Installation);
     window_->set_install_finished(true);
     window_->set_install_succeeded(false);
     window_->set_install_error(url_refusal.error());
-    go_to(4);
+    go_to(WizardPage::Finish);
     EXPECT_EQ(text_of(item("failureDetails")).toStdString(), url_refusal.error());
     // Loading an image is asynchronous; give it ample time to ask.
     QTest::qWait(1500);

@@ -153,7 +153,7 @@ TEST_F(Wizard, DraggingTheTitleBarReportsTheOffsetFromThePress) {
 }
 
 struct NavCase {
-    int page;
+    WizardPage page;
     bool finished;
     bool back_enabled;
     const char* next_label;
@@ -161,16 +161,18 @@ struct NavCase {
 };
 
 TEST_F(Wizard, BackAndNextFollowThePage) {
+    using enum WizardPage;
     const NavCase cases[] = {
-        {0, false, false, "Next", true},  {1, false, true, "Next", true},    {2, false, true, "Install", true},
-        {3, false, false, "Next", false}, {3, true, false, "Next", true},    {4, true, false, "Finish", true},
+        {Welcome, false, false, "Next", true},       {Location, false, true, "Next", true},
+        {Preview, false, true, "Install", true},     {Installation, false, false, "Next", false},
+        {Installation, true, false, "Next", true},   {Finish, true, false, "Finish", true},
     };
     int backs = 0;
     int nexts = 0;
     window_->on_back_clicked([&] { ++backs; });
     window_->on_next_clicked([&] { ++nexts; });
     for (const NavCase& c : cases) {
-        SCOPED_TRACE(fmt::format("page {}, finished {}", c.page, c.finished));
+        SCOPED_TRACE(fmt::format("page {}, finished {}", static_cast<int>(c.page), c.finished));
         window_->set_install_finished(c.finished);
         go_to(c.page);
         QQuickItem* back = item("backButton");
@@ -197,7 +199,7 @@ TEST_F(Wizard, BackAndNextFollowThePage) {
 }
 
 TEST_F(Wizard, NavigationLabelsAndHoverColours) {
-    go_to(1);
+    go_to(WizardPage::Location);
     // Enabled: Back grey, Next white; each brightens its fill under the pointer.
     EXPECT_EQ(item("backButton", "label")->property("color").value<QColor>(), layout_colour("#aaaaaa"));
     EXPECT_EQ(item("nextButton", "label")->property("color").value<QColor>(), layout_colour("#ffffff"));
@@ -207,26 +209,27 @@ TEST_F(Wizard, NavigationLabelsAndHoverColours) {
     QTest::mouseMove(quick_, next_centre + QPoint(-50, -14));
     settle();
     EXPECT_TRUE(near_colour(pixel(next_centre.x() - 50, nav_top + 4), over("#ffffff20", panel)));
-    go_to(3);
+    go_to(WizardPage::Installation);
     EXPECT_EQ(item("backButton", "label")->property("color").value<QColor>(), layout_colour("#ffffff33"));
     EXPECT_EQ(item("nextButton", "label")->property("color").value<QColor>(), layout_colour("#ffffff33"));
 }
 
 struct StepCase {
-    int page;
+    WizardPage page;
     bool finished;
     bool succeeded;
     const char* done;  // one character per step: d done, . not
 };
 
 TEST_F(Wizard, StepRowsShowTheCurrentAndTheDoneSteps) {
+    using enum WizardPage;
     const StepCase cases[] = {
-        {0, false, false, "....."}, {2, false, false, "dd..."}, {3, false, false, "ddd.."},
-        {3, true, true, "dddd."},   {3, true, false, "ddd.."},  {4, true, true, "ddddd"},
-        {4, true, false, "dddd."},
+        {Welcome, false, false, "....."},     {Preview, false, false, "dd..."}, {Installation, false, false, "ddd.."},
+        {Installation, true, true, "dddd."},  {Installation, true, false, "ddd.."},
+        {Finish, true, true, "ddddd"},        {Finish, true, false, "dddd."},
     };
     for (const StepCase& c : cases) {
-        SCOPED_TRACE(fmt::format("page {}, finished {}, succeeded {}", c.page, c.finished, c.succeeded));
+        SCOPED_TRACE(fmt::format("page {}, finished {}, succeeded {}", static_cast<int>(c.page), c.finished, c.succeeded));
         window_->set_install_finished(c.finished);
         window_->set_install_succeeded(c.succeeded);
         go_to(c.page);
@@ -235,7 +238,7 @@ TEST_F(Wizard, StepRowsShowTheCurrentAndTheDoneSteps) {
             const std::string name = "step" + std::to_string(step);
             QQuickItem* row = item(name.c_str());
             const bool done = c.done[step] == 'd';
-            const bool current = step == c.page;
+            const bool current = step == static_cast<int>(c.page);
             EXPECT_EQ(row->property("current").toBool(), current) << name;
             EXPECT_EQ(row->property("done").toBool(), done) << name;
             EXPECT_EQ(item(name.c_str(), "stepMark")->isVisible(), done) << name;
@@ -250,11 +253,11 @@ TEST_F(Wizard, StepRowsShowTheCurrentAndTheDoneSteps) {
 }
 
 TEST_F(Wizard, SwitchingPagesQuicklyLeavesOnlyTheCurrentPageShown) {
-    window_->set_current_page(1);
+    window_->set_current_page(WizardPage::Location);
     QTest::qWait(40);
-    window_->set_current_page(2);
+    window_->set_current_page(WizardPage::Preview);
     QTest::qWait(20);
-    window_->set_current_page(1);
+    window_->set_current_page(WizardPage::Location);
     settle();
     for (const char* page : {"welcomePage", "locationPage", "previewPage", "installationPage", "finishedPage"}) {
         const bool shown = std::string_view(page) == "locationPage";
@@ -311,7 +314,7 @@ TEST_F(Wizard, WelcomeOptionsToggleOnClickUnlessUnavailable) {
 }
 
 TEST_F(Wizard, LocationPageShowsTheFolderAndTheSpace) {
-    go_to(1);
+    go_to(WizardPage::Location);
     EXPECT_EQ(text_of(item("locationPage", "pageTitle")), "Location");
     EXPECT_EQ(text_of(item("locationPage", "pageDescription")), "Choose where Fenwix will be installed on your system.");
     // Before the controller writes anything: an empty field and empty figures.
@@ -354,7 +357,7 @@ TEST_F(Wizard, LocationPageShowsTheFolderAndTheSpace) {
 }
 
 TEST_F(Wizard, TheFolderFieldBorderLightsUpWhileFocused) {
-    go_to(1);
+    go_to(WizardPage::Location);
     QQuickItem* field = item("folderField");
     const QPoint top_middle = field->mapToScene(QPointF(field->width() / 2, 0)).toPoint();
     const QImage before = grab();
@@ -368,7 +371,7 @@ TEST_F(Wizard, TheFolderFieldBorderLightsUpWhileFocused) {
 }
 
 TEST_F(Wizard, PreviewSummarisesTheChoices) {
-    go_to(2);
+    go_to(WizardPage::Preview);
     EXPECT_EQ(text_of(item("previewPage", "pageTitle")), "Preview");
     EXPECT_EQ(text_of(item("previewPage", "pageDescription")),
               "Fenwix is now ready to install. Here are the options you selected:");
@@ -400,7 +403,7 @@ TEST_F(Wizard, PreviewSummarisesTheChoices) {
 }
 
 TEST_F(Wizard, ComponentTableFollowsItsRows) {
-    go_to(2);
+    go_to(WizardPage::Preview);
     window_->set_total_size("Calculating...");
     QQuickItem* card = item("componentsCard");
     QQuickItem* heading = item("componentsCard", "componentsHeading");
@@ -439,7 +442,7 @@ struct ProgressCase {
 };
 
 TEST_F(Wizard, ProgressBarAndPercentageClampAndRoundHalvesUp) {
-    go_to(3);
+    go_to(WizardPage::Installation);
     EXPECT_EQ(text_of(item("installationPage", "pageTitle")), "Installation");
     EXPECT_EQ(text_of(item("installationPage", "pageDescription")),
               "Fenwix is now being installed. This might take a few minutes.");
@@ -478,7 +481,7 @@ bool in_rounded_bar(double x, double y, double width, double r) {
 }
 
 TEST_F(Wizard, ProgressFillIsItsOwnRoundedBarCutToTheTracksShape) {
-    go_to(3);
+    go_to(WizardPage::Installation);
     QQuickItem* track = item("progressTrack");
     const QPointF origin = track->mapToScene(QPointF(0, 0));
     ASSERT_EQ(origin, origin.toPoint()) << "the test reads whole pixels of the track";
@@ -521,7 +524,7 @@ TEST_F(Wizard, ProgressFillIsItsOwnRoundedBarCutToTheTracksShape) {
 }
 
 TEST_F(Wizard, StatusListFollowsTheNewestLine) {
-    go_to(3);
+    go_to(WizardPage::Installation);
     auto lines = window_->make_line_list();
     window_->set_log_lines(lines);
     QQuickItem* list = item("statusList");
@@ -568,7 +571,7 @@ TEST_F(Wizard, StatusListFollowsTheNewestLine) {
 }
 
 TEST_F(Wizard, AStatusLineWiderThanTheListCanBeScrolledTo) {
-    go_to(3);
+    go_to(WizardPage::Installation);
     auto lines = window_->make_line_list();
     window_->set_log_lines(lines);
     lines->append("Downloading " + std::string(300, 'x') + ".dll...");
@@ -585,7 +588,7 @@ TEST_F(Wizard, FinishedPageAfterSuccess) {
     window_->set_install_finished(true);
     window_->set_install_succeeded(true);
     window_->set_install_error("");
-    go_to(4);
+    go_to(WizardPage::Finish);
     EXPECT_EQ(text_of(item("finishedPage", "pageTitle")), "Finished");
     EXPECT_EQ(text_of(item("finishedPage", "pageDescription")), "Fenwix was installed successfully on your system.");
     EXPECT_FALSE(item("failureDetails")->isVisible());
@@ -615,7 +618,7 @@ TEST_F(Wizard, FinishedPageAfterFailure) {
         window_->set_install_finished(true);
         window_->set_install_succeeded(false);
         window_->set_install_error(c.error);
-        go_to(4);
+        go_to(WizardPage::Finish);
         EXPECT_EQ(text_of(item("finishedPage", "pageDescription")), "Fenwix could not be installed.");
         EXPECT_FALSE(item("launchCard")->isVisible());
         EXPECT_EQ(item("failureDetails")->isVisible(), c.details_shown);
@@ -631,7 +634,7 @@ TEST_F(Wizard, FinishedPageAfterFailure) {
         for (int y = below; y < footer_top - 2; y += 7) {
             ASSERT_TRUE(near_colour(image.pixelColor(400, y), panel)) << "y " << y;
         }
-        go_to(3);
+        go_to(WizardPage::Installation);
     }
 }
 
