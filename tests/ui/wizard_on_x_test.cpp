@@ -7,10 +7,15 @@
 #include <httplib.h>
 
 #include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
 
-#include <atomic>
 #include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -106,7 +111,7 @@ TEST_F(WizardOnX, EveryPageIsDrawnWithItsLightEdges) {
 
     window_->set_install_succeeded(false);
     window_->set_install_error("Hash mismatch for Fenwix.exe: expected 3f2a..., got 9b71...");
-    settle();
+    EXPECT_TRUE(eventually([&] { return item("failureDetails")->isVisible() && !item("launchCard")->isVisible(); }));
     save(grab(), "page4-failed");
     EXPECT_EQ(text_of(item("finishedPage", "pageDescription")), "Fenwix could not be installed.");
 }
@@ -126,8 +131,16 @@ std::string json_escaped(const std::string& text) {
 // window must show it as text and never load what it names.
 TEST_F(WizardOnX, MarkupFromAManifestIsShownAsTextAndFetchesNothing) {
     httplib::Server listener;
-    std::atomic<int> requests = 0;
-    listener.set_logger([&](const httplib::Request&, const httplib::Response&) { ++requests; });
+    std::mutex requests_mutex;
+    std::vector<std::string> requests;
+    const auto requested = [&] {
+        std::lock_guard lock(requests_mutex);
+        return requests;
+    };
+    listener.set_logger([&](const httplib::Request& request, const httplib::Response&) {
+        std::lock_guard lock(requests_mutex);
+        requests.push_back(request.path);
+    });
     listener.Get(".*", [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
     const int port = listener.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port, 0);
@@ -163,12 +176,25 @@ TEST_F(WizardOnX, MarkupFromAManifestIsShownAsTextAndFetchesNothing) {
     window_->set_install_error(url_refusal.error());
     go_to(WizardPage::Finish);
     EXPECT_EQ(text_of(item("failureDetails")).toStdString(), url_refusal.error());
-    // Loading an image is asynchronous; give it ample time to ask.
-    QTest::qWait(1500);
+
+    // Loading an image is asynchronous, so the absence of a request proves
+    // something only once a request could have arrived. A probe in the same
+    // window that does render markup shows when one does: its image is asked
+    // for after everything the pages could have asked for.
+    QQmlComponent probe(qmlEngine(item("finishedPage")));
+    probe.setData(QByteArray::fromStdString(fmt::format(
+                      R"(import QtQuick
+                         Text {{ textFormat: Text.RichText; text: '<img src="http://127.0.0.1:{}/probe.png">' }})",
+                      port)),
+                  QUrl());
+    std::unique_ptr<QObject> shown(probe.create());
+    ASSERT_NE(shown, nullptr) << probe.errorString().toStdString();
+    qobject_cast<QQuickItem*>(shown.get())->setParentItem(quick_->contentItem());
+    EXPECT_TRUE(eventually([&] { return !requested().empty(); })) << "the probe's image was never asked for";
 
     listener.stop();
     serving.join();
-    EXPECT_EQ(requests.load(), 0) << "the window fetched an image named in a manifest";
+    EXPECT_EQ(requested(), std::vector<std::string>{"/probe.png"}) << "the window fetched an image named in a manifest";
 }
 
 }  // namespace
