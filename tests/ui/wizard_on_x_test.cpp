@@ -1,6 +1,6 @@
-// The wizard in a real X server, where Qt draws with OpenGL rather than the
-// offscreen platform's software renderer: the shadow, the light edges and the
-// multisampled check marks must come out there too. With
+// The wizard in a real X server, as the program runs on the host: the
+// shadow and the light edges must come out there as on the offscreen
+// platform. With
 // FENWIX_SCREENSHOT_DIR set, the walk through the pages also saves a PNG of
 // each page there for a person to look at.
 
