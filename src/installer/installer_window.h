@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "installer/wizard_page.h"
 #include "integration/display.h"
 
 namespace fenwix {
@@ -34,7 +35,7 @@ public:
 // after the window's kebab-case properties), the nine callbacks and the host
 // window's own operations. Everything belongs to the UI thread.
 //
-// Defaults when created: current-page 0, install-path "", the three option
+// Defaults when created: current-page Welcome, install-path "", the three option
 // check boxes true, desktop-shortcut-unavailable false, the size texts "",
 // empty component rows and log lines, log-line-count 0, install-progress 0,
 // install-finished and install-succeeded false, install-error "".
@@ -43,8 +44,8 @@ public:
     virtual ~InstallerWindow() = default;
 
     // --- properties (in: the controller writes; in-out: the user too) ---
-    virtual int current_page() const = 0;  // in: 0 Welcome .. 4 Finish
-    virtual void set_current_page(int page) = 0;
+    virtual WizardPage current_page() const = 0;  // in
+    virtual void set_current_page(WizardPage page) = 0;
     virtual std::string install_path() const = 0;  // in-out
     virtual void set_install_path(std::string path) = 0;
     virtual bool create_desktop_shortcut() const = 0;  // in-out

@@ -133,40 +133,46 @@ void WizardController::close(const std::weak_ptr<InstallerWindow>& window) {
 }
 
 void WizardController::back(InstallerWindow& window) {
-    const int page = window.current_page();
-    if (page == 1 || page == 2) {
-        window.set_current_page(page - 1);
+    switch (window.current_page()) {
+    case WizardPage::Location:
+        window.set_current_page(WizardPage::Welcome);
+        break;
+    case WizardPage::Preview:
+        window.set_current_page(WizardPage::Location);
+        break;
+    case WizardPage::Welcome:
+    case WizardPage::Installation:
+    case WizardPage::Finish:
+        break;
     }
 }
 
 void WizardController::next(const std::shared_ptr<InstallerWindow>& window) {
     switch (window->current_page()) {
-    case 0:
-        window->set_current_page(1);
+    case WizardPage::Welcome:
+        window->set_current_page(WizardPage::Location);
         break;
-    case 1:
+    case WizardPage::Location:
         window->set_install_path(ensure_product_folder(window->install_path()));
         refresh_available_space(*window);
-        window->set_current_page(2);
+        window->set_current_page(WizardPage::Preview);
         break;
-    case 2:
-        window->set_current_page(3);
+    case WizardPage::Preview:
+        window->set_current_page(WizardPage::Installation);
         log::info(MODULE_MAIN, "Starting install into {} (desktop shortcut: {}, start menu: {})",
                   window->install_path(), window->create_desktop_shortcut(), window->add_to_start_menu());
         start_installation(window);
         break;
-    case 3:
+    case WizardPage::Installation:
         if (window->install_finished()) {
-            window->set_current_page(4);
+            window->set_current_page(WizardPage::Finish);
         }
         break;
-    case 4:
+    case WizardPage::Finish:
         if (window->install_succeeded() && window->launch_after_install() && services_.launch) {
             services_.launch(window->install_path());
         }
         close(window);
-        break;
-    default:
         break;
     }
 }

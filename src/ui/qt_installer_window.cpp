@@ -43,7 +43,7 @@ void QtInstallerWindow::attach(QQuickWindow* window) {
         Qt::QueuedConnection);
 }
 
-void QtInstallerWindow::set_current_page(int page) {
+void QtInstallerWindow::set_current_page(WizardPage page) {
     assign(this, current_page_, page, &QtInstallerWindow::currentPageChanged);
 }
 

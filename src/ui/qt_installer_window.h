@@ -18,7 +18,7 @@ namespace fenwix::ui {
 class QtInstallerWindow final : public QObject, public InstallerWindow {
     Q_OBJECT
 
-    Q_PROPERTY(int currentPage READ current_page NOTIFY currentPageChanged)
+    Q_PROPERTY(int currentPage READ currentPageIndex NOTIFY currentPageChanged)
     Q_PROPERTY(QString installPath READ installPathText WRITE setInstallPathText NOTIFY installPathChanged)
     Q_PROPERTY(bool createDesktopShortcut READ create_desktop_shortcut WRITE set_create_desktop_shortcut NOTIFY
                    createDesktopShortcutChanged)
@@ -50,8 +50,8 @@ public:
     QQuickWindow* quick_window() const { return window_; }
 
     // InstallerWindow: properties.
-    int current_page() const override { return current_page_; }
-    void set_current_page(int page) override;
+    WizardPage current_page() const override { return current_page_; }
+    void set_current_page(WizardPage page) override;
     std::string install_path() const override { return install_path_.toStdString(); }
     void set_install_path(std::string path) override;
     bool create_desktop_shortcut() const override { return create_desktop_shortcut_; }
@@ -121,6 +121,8 @@ public:
     Q_INVOKABLE void closeClicked();
     Q_INVOKABLE void moveWindow(float dx, float dy);
 
+    // The page as QML compares it with the names in WizardPage.
+    int currentPageIndex() const { return static_cast<int>(current_page_); }
     QString installPathText() const { return install_path_; }
     void setInstallPathText(const QString& text);
     QString availableSpaceText() const { return available_space_; }
@@ -153,7 +155,7 @@ private:
     QPointer<QQuickWindow> window_;
     bool first_frame_shown_ = false;
 
-    int current_page_ = 0;
+    WizardPage current_page_ = WizardPage::Welcome;
     QString install_path_;
     bool create_desktop_shortcut_ = true;
     bool add_to_start_menu_ = true;

@@ -9,6 +9,7 @@
 #include "installer/crash_handler.h"
 #include "installer/startup.h"
 #include "platform/log.h"
+#include "ui/qml_types.h"
 #include "ui/qt_installer_window.h"
 #include "ui/screen_geometry.h"
 #include "ui/toolkit_dialogs.h"
@@ -93,6 +94,7 @@ std::expected<std::shared_ptr<InstallerWindow>, std::string> QtToolkit::create_w
     // most of the time to the first frame (on a machine without a GPU, where
     // the 3D API is itself emulated, more than half of it).
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    register_qml_types();
     engine_ = std::make_unique<QQmlApplicationEngine>();
     // Collects what goes wrong while the window loads, to explain a failure;
     // later warnings (pages load after the first frame) go to the log only.

@@ -75,29 +75,31 @@ protected:
 };
 
 TEST_F(WizardControllerTest, BackMovesOnlyFromTheLocationAndPreviewPages) {
-    const int expected_after_back[] = {0, 0, 1, 3, 4};
-    for (int page = 0; page <= 4; ++page) {
-        window_->page = page;
+    using enum WizardPage;
+    const std::pair<WizardPage, WizardPage> cases[] = {
+        {Welcome, Welcome}, {Location, Welcome}, {Preview, Location}, {Installation, Installation}, {Finish, Finish}};
+    for (const auto& [from, to] : cases) {
+        window_->page = from;
         window_->back_clicked();
-        EXPECT_EQ(window_->page, expected_after_back[page]) << "from page " << page;
+        EXPECT_EQ(window_->page, to) << "from " << testing::PrintToString(from);
     }
 }
 
 TEST_F(WizardControllerTest, ASuccessfulRunWalksEveryPageAndLaunchesOnFinish) {
     window_->next_clicked();
-    EXPECT_EQ(window_->page, 1);
+    EXPECT_EQ(window_->page, WizardPage::Location);
     window_->path = "/data/games";
     window_->next_clicked();
-    EXPECT_EQ(window_->page, 2);
+    EXPECT_EQ(window_->page, WizardPage::Preview);
     EXPECT_EQ(window_->path, "/data/games/Fenwix");
     EXPECT_EQ(window_->available, "1.0 KB");
     window_->start_menu = false;
     window_->next_clicked();
-    EXPECT_EQ(window_->page, 3);
+    EXPECT_EQ(window_->page, WizardPage::Installation);
     EXPECT_EQ(log_.messages().back(),
               "Starting install into /data/games/Fenwix (desktop shortcut: true, start menu: false)");
     window_->next_clicked();
-    EXPECT_EQ(window_->page, 3) << "page 3 waits for the installation to finish";
+    EXPECT_EQ(window_->page, WizardPage::Installation) << "the Installation page waits for the installation to finish";
 
     run_workers();
     ASSERT_EQ(requests_.size(), 1u);
@@ -112,7 +114,7 @@ TEST_F(WizardControllerTest, ASuccessfulRunWalksEveryPageAndLaunchesOnFinish) {
     EXPECT_EQ(window_->error, "");
 
     window_->next_clicked();
-    EXPECT_EQ(window_->page, 4);
+    EXPECT_EQ(window_->page, WizardPage::Finish);
     window_->visible = true;
     window_->next_clicked();
     EXPECT_EQ(launches_, std::vector<std::string>{"/data/games/Fenwix"});
@@ -122,7 +124,7 @@ TEST_F(WizardControllerTest, ASuccessfulRunWalksEveryPageAndLaunchesOnFinish) {
 
 TEST_F(WizardControllerTest, AFailedInstallationShowsItsErrorAndNeverLaunches) {
     outcome_ = std::unexpected(std::string("hash mismatch for a.dll: expected x, got y"));
-    window_->page = 2;
+    window_->page = WizardPage::Preview;
     window_->next_clicked();
     run_workers();
     EXPECT_EQ(shown_lines(), (std::vector<std::string>{"Preparing installation...",
@@ -139,7 +141,7 @@ TEST_F(WizardControllerTest, AFailedInstallationShowsItsErrorAndNeverLaunches) {
 }
 
 TEST_F(WizardControllerTest, LaunchUntickedClosesWithoutStartingAnything) {
-    window_->page = 4;
+    window_->page = WizardPage::Finish;
     window_->succeeded = true;
     window_->launch = false;
     window_->next_clicked();
@@ -148,7 +150,7 @@ TEST_F(WizardControllerTest, LaunchUntickedClosesWithoutStartingAnything) {
 }
 
 TEST_F(WizardControllerTest, LinesGoOnlyToTheListStartUpInstalled) {
-    window_->page = 2;
+    window_->page = WizardPage::Preview;
     window_->next_clicked();
     window_->lines = std::make_shared<test::FakeLineList>();  // someone replaced log-lines
     run_workers();
@@ -158,7 +160,7 @@ TEST_F(WizardControllerTest, LinesGoOnlyToTheListStartUpInstalled) {
 }
 
 TEST_F(WizardControllerTest, PostsAfterTheWindowIsGoneAreDropped) {
-    window_->page = 2;
+    window_->page = WizardPage::Preview;
     window_->next_clicked();
     controller_.start_summary_prefetch(window_);
     std::weak_ptr<test::FakeInstallerWindow> gone = window_;

@@ -3,12 +3,23 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "installer/installer_window.h"
 #include "installer/ui_toolkit.h"
+
+namespace fenwix {
+
+// Pages by name in test failures.
+inline void PrintTo(WizardPage page, std::ostream* out) {
+    constexpr const char* names[] = {"Welcome", "Location", "Preview", "Installation", "Finish"};
+    *out << names[static_cast<int>(page)];
+}
+
+}  // namespace fenwix
 
 namespace fenwix::test {
 
@@ -25,8 +36,8 @@ public:
 // callbacks are stored so a test can raise them, host operations are recorded.
 class FakeInstallerWindow final : public InstallerWindow {
 public:
-    int current_page() const override { return page; }
-    void set_current_page(int value) override { page = value; }
+    WizardPage current_page() const override { return page; }
+    void set_current_page(WizardPage value) override { page = value; }
     std::string install_path() const override { return path; }
     void set_install_path(std::string value) override { path = std::move(value); }
     bool create_desktop_shortcut() const override { return desktop_shortcut; }
@@ -95,7 +106,7 @@ public:
     }
 
     // Properties, with the window's defaults.
-    int page = 0;
+    WizardPage page = WizardPage::Welcome;
     std::string path;
     bool desktop_shortcut = true;
     bool start_menu = true;

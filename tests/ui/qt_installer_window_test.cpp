@@ -34,7 +34,7 @@ std::shared_ptr<QtInstallerWindow> make_window() {
 
 TEST(QtInstallerWindow, StartsWithTheContractsDefaults) {
     auto window = make_window();
-    EXPECT_EQ(window->current_page(), 0);
+    EXPECT_EQ(window->current_page(), WizardPage::Welcome);
     EXPECT_EQ(window->install_path(), "");
     EXPECT_TRUE(window->create_desktop_shortcut());
     EXPECT_TRUE(window->add_to_start_menu());
@@ -68,7 +68,7 @@ TEST(QtInstallerWindow, EveryPropertyNotifiesTheViewOnChangeOnly) {
         std::function<void()> change;
     };
     const Case cases[] = {
-        {SIGNAL(currentPageChanged()), [&] { window->set_current_page(3); }},
+        {SIGNAL(currentPageChanged()), [&] { window->set_current_page(WizardPage::Installation); }},
         {SIGNAL(installPathChanged()), [&] { window->set_install_path("/home/u/Fenwix"); }},
         {SIGNAL(createDesktopShortcutChanged()), [&] { window->set_create_desktop_shortcut(false); }},
         {SIGNAL(addToStartMenuChanged()), [&] { window->set_add_to_start_menu(false); }},
@@ -89,7 +89,7 @@ TEST(QtInstallerWindow, EveryPropertyNotifiesTheViewOnChangeOnly) {
         c.change();
         EXPECT_EQ(spy.count(), 1) << c.signal;
     }
-    EXPECT_EQ(window->current_page(), 3);
+    EXPECT_EQ(window->current_page(), WizardPage::Installation);
     EXPECT_EQ(window->install_path(), "/home/u/Fenwix");
     EXPECT_EQ(window->install_error(), "hash mismatch");
     EXPECT_EQ(window->install_progress(), 0.5f);

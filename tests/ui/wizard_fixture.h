@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -13,6 +14,9 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -49,6 +53,22 @@ inline testing::AssertionResult near_colour(QColor actual, QColor expected, int 
                                        << expected.name().toStdString();
 }
 
+// Runs the event loop until `ready` holds or `limit` has passed, and says
+// whether it held. Fades, colour changes and pages made in the background
+// finish when a loaded machine gets round to them: a test waits for what it
+// is about to look at, never for a fixed time.
+template <typename Ready>
+bool eventually(Ready&& ready, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const QDeadlineTimer deadline(limit);
+    while (!ready()) {
+        if (deadline.hasExpired()) {
+            return ready();
+        }
+        QTest::qWait(10);
+    }
+    return true;
+}
+
 // The offscreen platform with one 1920 by 1080 screen, like the Xvfb one:
 // its default 800 by 600 screen is smaller than the window.
 inline std::string offscreen_full_hd() {
@@ -82,7 +102,12 @@ protected:
         quick_->setPosition(0, 0);
         ASSERT_TRUE(window_->show());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(quick_));
-        settle();
+        // The pages other than the first are made once the first frame is out.
+        ASSERT_TRUE(eventually([&] {
+            return std::ranges::all_of(PAGE_NAMES, [&](const char* name) {
+                return find(quick_->contentItem(), QString::fromLatin1(name)) != nullptr;
+            });
+        })) << "the pages were not all made";
     }
 
     void TearDown() override {
@@ -99,12 +124,45 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    // Fades, colour changes and the progress fill are all over well within this.
-    static void settle() { QTest::qWait(350); }
+    // The pages' object names, in the order of the wizard.
+    static constexpr std::array<const char*, 5> PAGE_NAMES{"welcomePage", "locationPage", "previewPage",
+                                                           "installationPage", "finishedPage"};
 
-    void go_to(int page) {
+    // Whether `page` has faded in completely and every other page out.
+    bool page_at_rest(WizardPage page) const {
+        for (std::size_t index = 0; index < PAGE_NAMES.size(); ++index) {
+            const QQuickItem* shown = find(quick_->contentItem(), QString::fromLatin1(PAGE_NAMES[index]));
+            const bool current = index == static_cast<std::size_t>(page);
+            if (shown == nullptr || (current ? shown->opacity() != 1.0 : shown->isVisible())) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void go_to(WizardPage page) {
         window_->set_current_page(page);
-        settle();
+        EXPECT_TRUE(eventually([&] { return page_at_rest(page); })) << "page " << static_cast<int>(page);
+    }
+
+    // The window's picture once `looks_right` holds for it, or the last one
+    // taken when it never did, for the test's own checks to report on.
+    template <typename Check>
+    QImage grab_when(Check&& looks_right) const {
+        QImage image;
+        eventually([&] {
+            image = grab();
+            return looks_right(image);
+        });
+        return image;
+    }
+
+    // Whether the pixel at `at` reaches `expected`, as a colour change animates.
+    testing::AssertionResult becomes(QPoint at, QColor expected, int tolerance = 2) const {
+        const QImage image = grab_when([&](const QImage& shot) {
+            return static_cast<bool>(near_colour(shot.pixelColor(at), expected, tolerance));
+        });
+        return near_colour(image.pixelColor(at), expected, tolerance);
     }
 
     // Searches the visual tree: items made by a Repeater or a list have no

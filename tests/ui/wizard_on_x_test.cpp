@@ -1,16 +1,21 @@
-// The wizard in a real X server, where Qt draws with OpenGL rather than the
-// offscreen platform's software renderer: the shadow, the light edges and the
-// multisampled check marks must come out there too. With
+// The wizard in a real X server, as the program runs on the host: the
+// shadow and the light edges must come out there as on the offscreen
+// platform. With
 // FENWIX_SCREENSHOT_DIR set, the walk through the pages also saves a PNG of
 // each page there for a person to look at.
 
 #include <httplib.h>
 
 #include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
 
-#include <atomic>
 #include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -62,18 +67,18 @@ TEST_F(WizardOnX, EveryPageIsDrawnWithItsLightEdges) {
     window_->set_log_lines(lines);
 
     struct Shot {
-        int page;
+        WizardPage page;
         const char* name;
         const char* card;  // a card whose top-left edge must be lit
     };
-    const Shot shots[] = {{0, "page0-welcome", "welcomePage"},
-                          {1, "page1-location", "locationPage"},
-                          {2, "page2-preview", "componentsCard"},
-                          {3, "page3-installation", "logBox"},
-                          {4, "page4-finished", "launchCard"}};
+    const Shot shots[] = {{WizardPage::Welcome, "page0-welcome", "welcomePage"},
+                          {WizardPage::Location, "page1-location", "locationPage"},
+                          {WizardPage::Preview, "page2-preview", "componentsCard"},
+                          {WizardPage::Installation, "page3-installation", "logBox"},
+                          {WizardPage::Finish, "page4-finished", "launchCard"}};
     for (const Shot& shot : shots) {
         SCOPED_TRACE(shot.name);
-        if (shot.page == 3) {
+        if (shot.page == WizardPage::Installation) {
             const char* steps[] = {"Preparing installation...", "Downloading manifest...", "Downloading Fenwix.exe...",
                                    "Verifying Fenwix.exe...", "Installing files..."};
             for (const char* step : steps) {
@@ -82,7 +87,7 @@ TEST_F(WizardOnX, EveryPageIsDrawnWithItsLightEdges) {
             window_->set_log_line_count(5);
             window_->set_install_progress(0.426f);
         }
-        if (shot.page == 4) {
+        if (shot.page == WizardPage::Finish) {
             window_->set_install_progress(1.0f);
             window_->set_install_finished(true);
             window_->set_install_succeeded(true);
@@ -106,7 +111,7 @@ TEST_F(WizardOnX, EveryPageIsDrawnWithItsLightEdges) {
 
     window_->set_install_succeeded(false);
     window_->set_install_error("Hash mismatch for Fenwix.exe: expected 3f2a..., got 9b71...");
-    settle();
+    EXPECT_TRUE(eventually([&] { return item("failureDetails")->isVisible() && !item("launchCard")->isVisible(); }));
     save(grab(), "page4-failed");
     EXPECT_EQ(text_of(item("finishedPage", "pageDescription")), "Fenwix could not be installed.");
 }
@@ -126,8 +131,16 @@ std::string json_escaped(const std::string& text) {
 // window must show it as text and never load what it names.
 TEST_F(WizardOnX, MarkupFromAManifestIsShownAsTextAndFetchesNothing) {
     httplib::Server listener;
-    std::atomic<int> requests = 0;
-    listener.set_logger([&](const httplib::Request&, const httplib::Response&) { ++requests; });
+    std::mutex requests_mutex;
+    std::vector<std::string> requests;
+    const auto requested = [&] {
+        std::lock_guard lock(requests_mutex);
+        return requests;
+    };
+    listener.set_logger([&](const httplib::Request& request, const httplib::Response&) {
+        std::lock_guard lock(requests_mutex);
+        requests.push_back(request.path);
+    });
     listener.Get(".*", [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
     const int port = listener.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port, 0);
@@ -157,18 +170,31 @@ TEST_F(WizardOnX, MarkupFromAManifestIsShownAsTextAndFetchesNothing) {
     lines->append(path_refusal.error());
     lines->append(url_refusal.error());
     window_->set_log_line_count(2);
-    go_to(3);
+    go_to(WizardPage::Installation);
     window_->set_install_finished(true);
     window_->set_install_succeeded(false);
     window_->set_install_error(url_refusal.error());
-    go_to(4);
+    go_to(WizardPage::Finish);
     EXPECT_EQ(text_of(item("failureDetails")).toStdString(), url_refusal.error());
-    // Loading an image is asynchronous; give it ample time to ask.
-    QTest::qWait(1500);
+
+    // Loading an image is asynchronous, so the absence of a request proves
+    // something only once a request could have arrived. A probe in the same
+    // window that does render markup shows when one does: its image is asked
+    // for after everything the pages could have asked for.
+    QQmlComponent probe(qmlEngine(item("finishedPage")));
+    probe.setData(QByteArray::fromStdString(fmt::format(
+                      R"(import QtQuick
+                         Text {{ textFormat: Text.RichText; text: '<img src="http://127.0.0.1:{}/probe.png">' }})",
+                      port)),
+                  QUrl());
+    std::unique_ptr<QObject> shown(probe.create());
+    ASSERT_NE(shown, nullptr) << probe.errorString().toStdString();
+    qobject_cast<QQuickItem*>(shown.get())->setParentItem(quick_->contentItem());
+    EXPECT_TRUE(eventually([&] { return !requested().empty(); })) << "the probe's image was never asked for";
 
     listener.stop();
     serving.join();
-    EXPECT_EQ(requests.load(), 0) << "the window fetched an image named in a manifest";
+    EXPECT_EQ(requested(), std::vector<std::string>{"/probe.png"}) << "the window fetched an image named in a manifest";
 }
 
 }  // namespace

@@ -113,8 +113,7 @@ TEST_F(Wizard, WindowButtonsLightUpUnderThePointerAndReportClicks) {
     const QPoint corner_of_minimize(850 - 16 - 3 * 34 - 2 * 8 + 3, 8 + 3);
     EXPECT_TRUE(near_colour(pixel(corner_of_minimize.x(), corner_of_minimize.y()), title_bar));
     QTest::mouseMove(quick_, corner_of_minimize);
-    settle();
-    EXPECT_TRUE(near_colour(pixel(corner_of_minimize.x(), corner_of_minimize.y()), over("#ffffff0c", title_bar)));
+    EXPECT_TRUE(becomes(corner_of_minimize, over("#ffffff0c", title_bar)));
 
     for (const char* name : {"minimizeButton", "maximizeButton", "closeButton"}) {
         click(item(name));
@@ -127,18 +126,17 @@ TEST_F(Wizard, MaximizingSwapsTheIconAndStretchesOnlyThePageColumn) {
     const auto shown = [&] { return icon->property("source").toUrl().fileName().toStdString(); };
     EXPECT_EQ(shown(), "maximize.png");
     quick_->showMaximized();
-    settle();
-    ASSERT_EQ(quick_->visibility(), QWindow::Maximized);
-    EXPECT_EQ(shown(), "restore.png");
+    ASSERT_TRUE(eventually([&] { return quick_->visibility() == QWindow::Maximized && quick_->width() > 850; }));
+    EXPECT_TRUE(eventually([&] { return shown() == "restore.png"; })) << shown();
     ASSERT_GT(quick_->width(), 850);
-    EXPECT_EQ(item("pageArea")->width(), quick_->width() - 220);
+    EXPECT_TRUE(eventually([&] { return item("pageArea")->width() == quick_->width() - 220; }))
+        << item("pageArea")->width() << " in a window " << quick_->width() << " wide";
     EXPECT_EQ(item("step0")->parentItem()->parentItem()->width(), 220);
     EXPECT_EQ(item("titleBar")->height(), 50);
     EXPECT_EQ(item("nextButton")->mapToScene(QPointF(108, 0)).x(), quick_->width() - 24);
     quick_->showNormal();
-    settle();
-    EXPECT_EQ(quick_->visibility(), QWindow::Windowed);
-    EXPECT_EQ(shown(), "maximize.png");
+    EXPECT_TRUE(eventually([&] { return quick_->visibility() == QWindow::Windowed; }));
+    EXPECT_TRUE(eventually([&] { return shown() == "maximize.png"; })) << shown();
 }
 
 TEST_F(Wizard, DraggingTheTitleBarReportsTheOffsetFromThePress) {
@@ -153,7 +151,7 @@ TEST_F(Wizard, DraggingTheTitleBarReportsTheOffsetFromThePress) {
 }
 
 struct NavCase {
-    int page;
+    WizardPage page;
     bool finished;
     bool back_enabled;
     const char* next_label;
@@ -161,16 +159,18 @@ struct NavCase {
 };
 
 TEST_F(Wizard, BackAndNextFollowThePage) {
+    using enum WizardPage;
     const NavCase cases[] = {
-        {0, false, false, "Next", true},  {1, false, true, "Next", true},    {2, false, true, "Install", true},
-        {3, false, false, "Next", false}, {3, true, false, "Next", true},    {4, true, false, "Finish", true},
+        {Welcome, false, false, "Next", true},       {Location, false, true, "Next", true},
+        {Preview, false, true, "Install", true},     {Installation, false, false, "Next", false},
+        {Installation, true, false, "Next", true},   {Finish, true, false, "Finish", true},
     };
     int backs = 0;
     int nexts = 0;
     window_->on_back_clicked([&] { ++backs; });
     window_->on_next_clicked([&] { ++nexts; });
     for (const NavCase& c : cases) {
-        SCOPED_TRACE(fmt::format("page {}, finished {}", c.page, c.finished));
+        SCOPED_TRACE(fmt::format("page {}, finished {}", static_cast<int>(c.page), c.finished));
         window_->set_install_finished(c.finished);
         go_to(c.page);
         QQuickItem* back = item("backButton");
@@ -180,11 +180,15 @@ TEST_F(Wizard, BackAndNextFollowThePage) {
         EXPECT_EQ(next->property("label").toString(), c.next_label);
         EXPECT_EQ(next->isEnabled(), c.next_enabled);
 
-        const QImage image = grab();
         const QColor back_fill = c.back_enabled ? panel : over("#ffffff05", panel);
-        EXPECT_TRUE(near_colour(image.pixelColor(back_centre.x() - 50, nav_top + 4), back_fill)) << "Back fill";
         const QColor next_fill = over(c.next_enabled ? "#ffffff0c" : "#ffffff05", panel);
-        EXPECT_TRUE(near_colour(image.pixelColor(next_centre.x() - 50, nav_top + 4), next_fill)) << "Next fill";
+        const QPoint back_inside(back_centre.x() - 50, nav_top + 4);
+        const QPoint next_inside(next_centre.x() - 50, nav_top + 4);
+        const QImage image = grab_when([&](const QImage& shot) {
+            return near_colour(shot.pixelColor(back_inside), back_fill) && near_colour(shot.pixelColor(next_inside), next_fill);
+        });
+        EXPECT_TRUE(near_colour(image.pixelColor(back_inside), back_fill)) << "Back fill";
+        EXPECT_TRUE(near_colour(image.pixelColor(next_inside), next_fill)) << "Next fill";
 
         const int backs_before = backs;
         const int nexts_before = nexts;
@@ -197,52 +201,62 @@ TEST_F(Wizard, BackAndNextFollowThePage) {
 }
 
 TEST_F(Wizard, NavigationLabelsAndHoverColours) {
-    go_to(1);
+    go_to(WizardPage::Location);
     // Enabled: Back grey, Next white; each brightens its fill under the pointer.
     EXPECT_EQ(item("backButton", "label")->property("color").value<QColor>(), layout_colour("#aaaaaa"));
     EXPECT_EQ(item("nextButton", "label")->property("color").value<QColor>(), layout_colour("#ffffff"));
     QTest::mouseMove(quick_, back_centre + QPoint(-50, -14));
-    settle();
-    EXPECT_TRUE(near_colour(pixel(back_centre.x() - 50, nav_top + 4), over("#ffffff10", panel)));
+    EXPECT_TRUE(becomes(QPoint(back_centre.x() - 50, nav_top + 4), over("#ffffff10", panel)));
     QTest::mouseMove(quick_, next_centre + QPoint(-50, -14));
-    settle();
-    EXPECT_TRUE(near_colour(pixel(next_centre.x() - 50, nav_top + 4), over("#ffffff20", panel)));
-    go_to(3);
+    EXPECT_TRUE(becomes(QPoint(next_centre.x() - 50, nav_top + 4), over("#ffffff20", panel)));
+    go_to(WizardPage::Installation);
     EXPECT_EQ(item("backButton", "label")->property("color").value<QColor>(), layout_colour("#ffffff33"));
     EXPECT_EQ(item("nextButton", "label")->property("color").value<QColor>(), layout_colour("#ffffff33"));
 }
 
 struct StepCase {
-    int page;
+    WizardPage page;
     bool finished;
     bool succeeded;
     const char* done;  // one character per step: d done, . not
 };
 
 TEST_F(Wizard, StepRowsShowTheCurrentAndTheDoneSteps) {
+    using enum WizardPage;
     const StepCase cases[] = {
-        {0, false, false, "....."}, {2, false, false, "dd..."}, {3, false, false, "ddd.."},
-        {3, true, true, "dddd."},   {3, true, false, "ddd.."},  {4, true, true, "ddddd"},
-        {4, true, false, "dddd."},
+        {Welcome, false, false, "....."},     {Preview, false, false, "dd..."}, {Installation, false, false, "ddd.."},
+        {Installation, true, true, "dddd."},  {Installation, true, false, "ddd.."},
+        {Finish, true, true, "ddddd"},        {Finish, true, false, "dddd."},
     };
     for (const StepCase& c : cases) {
-        SCOPED_TRACE(fmt::format("page {}, finished {}, succeeded {}", c.page, c.finished, c.succeeded));
+        SCOPED_TRACE(fmt::format("page {}, finished {}, succeeded {}", static_cast<int>(c.page), c.finished, c.succeeded));
         window_->set_install_finished(c.finished);
         window_->set_install_succeeded(c.succeeded);
         go_to(c.page);
-        const QImage image = grab();
+        const auto fill_of = [&](int step) {
+            const bool done = c.done[step] == 'd';
+            const bool current = step == static_cast<int>(c.page);
+            return done ? over("#ffffff0c", sidebar) : current ? over("#ffffff05", sidebar) : sidebar;
+        };
+        const QImage image = grab_when([&](const QImage& shot) {
+            for (int step = 0; step < 5; ++step) {
+                if (!near_colour(shot.pixelColor(60, step_top(step) + 3), fill_of(step))) {
+                    return false;
+                }
+            }
+            return true;
+        });
         for (int step = 0; step < 5; ++step) {
             const std::string name = "step" + std::to_string(step);
             QQuickItem* row = item(name.c_str());
             const bool done = c.done[step] == 'd';
-            const bool current = step == c.page;
+            const bool current = step == static_cast<int>(c.page);
             EXPECT_EQ(row->property("current").toBool(), current) << name;
             EXPECT_EQ(row->property("done").toBool(), done) << name;
             EXPECT_EQ(item(name.c_str(), "stepMark")->isVisible(), done) << name;
             EXPECT_EQ(text_of(item(name.c_str(), "stepName")),
                       (std::array{"Welcome", "Location", "Preview", "Installation", "Finish"}[step]));
-            const QColor fill = done ? over("#ffffff0c", sidebar) : current ? over("#ffffff05", sidebar) : sidebar;
-            EXPECT_TRUE(near_colour(image.pixelColor(60, step_top(step) + 3), fill)) << name;
+            EXPECT_TRUE(near_colour(image.pixelColor(60, step_top(step) + 3), fill_of(step))) << name;
             const QColor name_colour = item(name.c_str(), "stepName")->property("color").value<QColor>();
             EXPECT_EQ(name_colour, layout_colour(current ? "#ffffff" : "#aaaaaa")) << name;
         }
@@ -250,13 +264,17 @@ TEST_F(Wizard, StepRowsShowTheCurrentAndTheDoneSteps) {
 }
 
 TEST_F(Wizard, SwitchingPagesQuicklyLeavesOnlyTheCurrentPageShown) {
-    window_->set_current_page(1);
-    QTest::qWait(40);
-    window_->set_current_page(2);
-    QTest::qWait(20);
-    window_->set_current_page(1);
-    settle();
-    for (const char* page : {"welcomePage", "locationPage", "previewPage", "installationPage", "finishedPage"}) {
+    // Each switch comes while the page before it is still fading in.
+    const auto fading_in = [&](const char* page) {
+        return eventually([&] { return item(page)->opacity() > 0.0; }) && item(page)->opacity() < 1.0;
+    };
+    window_->set_current_page(WizardPage::Location);
+    EXPECT_TRUE(fading_in("locationPage"));
+    window_->set_current_page(WizardPage::Preview);
+    EXPECT_TRUE(fading_in("previewPage"));
+    window_->set_current_page(WizardPage::Location);
+    EXPECT_TRUE(eventually([&] { return page_at_rest(WizardPage::Location); }));
+    for (const char* page : PAGE_NAMES) {
         const bool shown = std::string_view(page) == "locationPage";
         EXPECT_EQ(item(page)->isVisible(), shown) << page;
         EXPECT_EQ(item(page)->opacity(), shown ? 1.0 : 0.0) << page;
@@ -277,32 +295,26 @@ TEST_F(Wizard, WelcomeOptionsToggleOnClickUnlessUnavailable) {
     click(start_menu);
     EXPECT_FALSE(window_->create_desktop_shortcut());
     EXPECT_FALSE(window_->add_to_start_menu());
-    settle();
     EXPECT_FALSE(item("desktopShortcutRow", "mark")->isVisible());
     // Unchecked box: no fill, the light border.
-    const QPointF box = item("startMenuRow", "box")->mapToScene(QPointF(0, 0));
-    const QImage image = grab();
-    const QColor card_inside = image.pixelColor(static_cast<int>(box.x()) - 3, static_cast<int>(box.y()) + 8);
-    EXPECT_TRUE(near_colour(image.pixelColor(static_cast<int>(box.x()) + 8, static_cast<int>(box.y()) + 1),
-                            card_inside));
-    EXPECT_TRUE(near_colour(image.pixelColor(static_cast<int>(box.x()), static_cast<int>(box.y()) + 8),
-                            over("#ffffff44", card_inside)));
+    const QPoint box = item("startMenuRow", "box")->mapToScene(QPointF(0, 0)).toPoint();
+    const QColor card_inside = grab().pixelColor(box + QPoint(-3, 8));
+    const QPoint box_inside = box + QPoint(8, 1);
+    const QPoint box_edge = box + QPoint(0, 8);
+    const QImage image = grab_when([&](const QImage& shot) {
+        return near_colour(shot.pixelColor(box_inside), card_inside) &&
+               near_colour(shot.pixelColor(box_edge), over("#ffffff44", card_inside));
+    });
+    EXPECT_TRUE(near_colour(image.pixelColor(box_inside), card_inside));
+    EXPECT_TRUE(near_colour(image.pixelColor(box_edge), over("#ffffff44", card_inside)));
     click(desktop);
     EXPECT_TRUE(window_->create_desktop_shortcut());
-    settle();
-    const QImage checked = grab();
-    EXPECT_TRUE(near_colour(checked.pixelColor(static_cast<int>(box.x()) + 8, static_cast<int>(box.y()) + 1),
-                            card_inside))
-        << "the start menu box stays unchecked";
-    const QPointF desktop_box = item("desktopShortcutRow", "box")->mapToScene(QPointF(0, 0));
-    EXPECT_TRUE(near_colour(checked.pixelColor(static_cast<int>(desktop_box.x()) + 2,
-                                               static_cast<int>(desktop_box.y()) + 13),
-                            over("#ffffff18", card_inside)))
-        << "checked fill";
+    const QPoint desktop_fill = item("desktopShortcutRow", "box")->mapToScene(QPointF(2, 13)).toPoint();
+    EXPECT_TRUE(becomes(desktop_fill, over("#ffffff18", card_inside))) << "checked fill";
+    EXPECT_TRUE(near_colour(pixel(box_inside.x(), box_inside.y()), card_inside)) << "the start menu box stays unchecked";
 
     // Unavailable: still shows checked, faded, and ignores the click.
     window_->set_desktop_shortcut_unavailable(true);
-    settle();
     EXPECT_DOUBLE_EQ(desktop->opacity(), 0.4);
     EXPECT_DOUBLE_EQ(start_menu->opacity(), 1.0);
     EXPECT_TRUE(item("desktopShortcutRow", "mark")->isVisible());
@@ -311,7 +323,7 @@ TEST_F(Wizard, WelcomeOptionsToggleOnClickUnlessUnavailable) {
 }
 
 TEST_F(Wizard, LocationPageShowsTheFolderAndTheSpace) {
-    go_to(1);
+    go_to(WizardPage::Location);
     EXPECT_EQ(text_of(item("locationPage", "pageTitle")), "Location");
     EXPECT_EQ(text_of(item("locationPage", "pageDescription")), "Choose where Fenwix will be installed on your system.");
     // Before the controller writes anything: an empty field and empty figures.
@@ -354,21 +366,20 @@ TEST_F(Wizard, LocationPageShowsTheFolderAndTheSpace) {
 }
 
 TEST_F(Wizard, TheFolderFieldBorderLightsUpWhileFocused) {
-    go_to(1);
+    go_to(WizardPage::Location);
     QQuickItem* field = item("folderField");
     const QPoint top_middle = field->mapToScene(QPointF(field->width() / 2, 0)).toPoint();
     const QImage before = grab();
     const QColor under = before.pixelColor(top_middle.x(), top_middle.y() - 3);  // the card just above
     click(item("folderInput"));
-    settle();
-    EXPECT_TRUE(near_colour(pixel(top_middle.x(), top_middle.y()), over("#ffffff55", over("#0d0d11cc", under)), 3));
+    EXPECT_TRUE(becomes(top_middle, over("#ffffff55", over("#0d0d11cc", under)), 3));
     EXPECT_FALSE(near_colour(before.pixelColor(top_middle.x(), top_middle.y()),
                              over("#ffffff55", over("#0d0d11cc", under)), 3))
         << "unfocused, the border is the faint gradient";
 }
 
 TEST_F(Wizard, PreviewSummarisesTheChoices) {
-    go_to(2);
+    go_to(WizardPage::Preview);
     EXPECT_EQ(text_of(item("previewPage", "pageTitle")), "Preview");
     EXPECT_EQ(text_of(item("previewPage", "pageDescription")),
               "Fenwix is now ready to install. Here are the options you selected:");
@@ -400,7 +411,7 @@ TEST_F(Wizard, PreviewSummarisesTheChoices) {
 }
 
 TEST_F(Wizard, ComponentTableFollowsItsRows) {
-    go_to(2);
+    go_to(WizardPage::Preview);
     window_->set_total_size("Calculating...");
     QQuickItem* card = item("componentsCard");
     QQuickItem* heading = item("componentsCard", "componentsHeading");
@@ -413,8 +424,8 @@ TEST_F(Wizard, ComponentTableFollowsItsRows) {
 
     window_->set_component_rows({{"Fenwix Core", "2.9 MB"}, {"Fenwix Engine", "500 B"}});
     window_->set_total_size("2.9 MB");
-    settle();
-    EXPECT_EQ(gap_after_heading(), 10 + 2 * (20 + 10));
+    // The card's column places its rows before the next frame.
+    EXPECT_TRUE(eventually([&] { return gap_after_heading() == 10 + 2 * (20 + 10); })) << gap_after_heading();
     EXPECT_EQ(text_of(item("totalValue")), "2.9 MB");
     QStringList rows;
     for (QQuickItem* row : find_all(card, "componentRow")) {
@@ -424,8 +435,7 @@ TEST_F(Wizard, ComponentTableFollowsItsRows) {
     EXPECT_EQ(rows, (QStringList{"Fenwix Core = 2.9 MB", "Fenwix Engine = 500 B"}));
 
     window_->set_component_rows({});
-    settle();
-    EXPECT_EQ(gap_after_heading(), 10);
+    EXPECT_TRUE(eventually([&] { return gap_after_heading() == 10; })) << gap_after_heading();
 
     const QPoint line = separator->mapToScene(QPointF(separator->width() / 2, 0)).toPoint();
     const QImage image = grab();
@@ -439,7 +449,7 @@ struct ProgressCase {
 };
 
 TEST_F(Wizard, ProgressBarAndPercentageClampAndRoundHalvesUp) {
-    go_to(3);
+    go_to(WizardPage::Installation);
     EXPECT_EQ(text_of(item("installationPage", "pageTitle")), "Installation");
     EXPECT_EQ(text_of(item("installationPage", "pageDescription")),
               "Fenwix is now being installed. This might take a few minutes.");
@@ -452,13 +462,14 @@ TEST_F(Wizard, ProgressBarAndPercentageClampAndRoundHalvesUp) {
     for (const ProgressCase& c : cases) {
         SCOPED_TRACE(c.progress);
         window_->set_install_progress(c.progress);
-        settle();
         EXPECT_EQ(text_of(item("percentText")), c.percent);
-        EXPECT_NEAR(fill->width(), track->width() * c.fill, 0.01);
+        // The fill's width animates towards its new value.
+        EXPECT_TRUE(eventually([&] { return std::abs(fill->width() - track->width() * c.fill) <= 0.01; }))
+            << fill->width() << " of " << track->width();
     }
     // Drawn: white fill on the left half, the track colour on the right.
     window_->set_install_progress(0.5f);
-    settle();
+    ASSERT_TRUE(eventually([&] { return std::abs(fill->width() - track->width() / 2) <= 0.01; }));
     const QPoint left = track->mapToScene(QPointF(track->width() * 0.25, 4)).toPoint();
     const QPoint right = track->mapToScene(QPointF(track->width() * 0.75, 4)).toPoint();
     const QImage image = grab();
@@ -478,7 +489,7 @@ bool in_rounded_bar(double x, double y, double width, double r) {
 }
 
 TEST_F(Wizard, ProgressFillIsItsOwnRoundedBarCutToTheTracksShape) {
-    go_to(3);
+    go_to(WizardPage::Installation);
     QQuickItem* track = item("progressTrack");
     const QPointF origin = track->mapToScene(QPointF(0, 0));
     ASSERT_EQ(origin, origin.toPoint()) << "the test reads whole pixels of the track";
@@ -488,11 +499,7 @@ TEST_F(Wizard, ProgressFillIsItsOwnRoundedBarCutToTheTracksShape) {
     for (const double fill : {5.0, track->width() / 2}) {
         SCOPED_TRACE(fill);
         window_->set_install_progress(static_cast<float>(fill / track->width()));
-        // A loaded machine can stretch the fill's animation past settle().
-        for (int waited = 0; std::abs(item("progressFill")->width() - fill) > 0.01 && waited < 5000; waited += 20) {
-            QTest::qWait(20);
-        }
-        settle();
+        ASSERT_TRUE(eventually([&] { return std::abs(item("progressFill")->width() - fill) <= 0.01; }));
         const QImage image = grab();
         const double r = std::min(4.0, fill / 2);
         // Both rounded ends of the fill.
@@ -521,7 +528,7 @@ TEST_F(Wizard, ProgressFillIsItsOwnRoundedBarCutToTheTracksShape) {
 }
 
 TEST_F(Wizard, StatusListFollowsTheNewestLine) {
-    go_to(3);
+    go_to(WizardPage::Installation);
     auto lines = window_->make_line_list();
     window_->set_log_lines(lines);
     QQuickItem* list = item("statusList");
@@ -555,27 +562,29 @@ TEST_F(Wizard, StatusListFollowsTheNewestLine) {
     window_->set_log_line_count(61);
     QCoreApplication::processEvents();
     EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), 18.0 * 61 - visible);
-    settle();
-    const QImage image = grab();
     // The newest row sits at the bottom of the list and is drawn in the status grey.
-    const QPointF bottom = list->mapToScene(QPointF(0, visible - 9));
-    bool grey_text = false;
-    for (int x = 0; x < 60; ++x) {
-        const QColor c = image.pixelColor(static_cast<int>(bottom.x()) + x, static_cast<int>(bottom.y()));
-        grey_text = grey_text || (c.red() > 120 && std::abs(c.red() - c.blue()) < 8);
-    }
-    EXPECT_TRUE(grey_text) << "no text drawn on the newest row";
+    const QPoint bottom = list->mapToScene(QPointF(0, visible - 9)).toPoint();
+    const auto grey_text = [&](const QImage& shot) {
+        for (int x = 0; x < 60; ++x) {
+            const QColor c = shot.pixelColor(bottom + QPoint(x, 0));
+            if (c.red() > 120 && std::abs(c.red() - c.blue()) < 8) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(grey_text(grab_when(grey_text))) << "no text drawn on the newest row";
 }
 
 TEST_F(Wizard, AStatusLineWiderThanTheListCanBeScrolledTo) {
-    go_to(3);
+    go_to(WizardPage::Installation);
     auto lines = window_->make_line_list();
     window_->set_log_lines(lines);
     lines->append("Downloading " + std::string(300, 'x') + ".dll...");
     window_->set_log_line_count(1);
-    settle();
     QQuickItem* list = item("statusList");
-    EXPECT_GT(list->property("contentWidth").toDouble(), list->width());
+    // The line is measured when its row is made, before the next frame.
+    EXPECT_TRUE(eventually([&] { return list->property("contentWidth").toDouble() > list->width(); }));
     QQuickItem* bar = item("horizontalBar");
     EXPECT_TRUE(bar->isVisible());
     EXPECT_LT(bar->property("size").toDouble(), 1.0);
@@ -585,7 +594,7 @@ TEST_F(Wizard, FinishedPageAfterSuccess) {
     window_->set_install_finished(true);
     window_->set_install_succeeded(true);
     window_->set_install_error("");
-    go_to(4);
+    go_to(WizardPage::Finish);
     EXPECT_EQ(text_of(item("finishedPage", "pageTitle")), "Finished");
     EXPECT_EQ(text_of(item("finishedPage", "pageDescription")), "Fenwix was installed successfully on your system.");
     EXPECT_FALSE(item("failureDetails")->isVisible());
@@ -615,7 +624,7 @@ TEST_F(Wizard, FinishedPageAfterFailure) {
         window_->set_install_finished(true);
         window_->set_install_succeeded(false);
         window_->set_install_error(c.error);
-        go_to(4);
+        go_to(WizardPage::Finish);
         EXPECT_EQ(text_of(item("finishedPage", "pageDescription")), "Fenwix could not be installed.");
         EXPECT_FALSE(item("launchCard")->isVisible());
         EXPECT_EQ(item("failureDetails")->isVisible(), c.details_shown);
@@ -631,7 +640,7 @@ TEST_F(Wizard, FinishedPageAfterFailure) {
         for (int y = below; y < footer_top - 2; y += 7) {
             ASSERT_TRUE(near_colour(image.pixelColor(400, y), panel)) << "y " << y;
         }
-        go_to(3);
+        go_to(WizardPage::Installation);
     }
 }
 

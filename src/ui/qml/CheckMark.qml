@@ -3,7 +3,10 @@ import QtQuick.Shapes
 import Fenwix.Installer
 
 // A white check mark stroked through the points of a small view box
-// (Theme.boxMark or Theme.stepMark), drawn at the view box's own size.
+// (Theme.boxMark or Theme.stepMark), drawn at the view box's own size. It is
+// painted straight into the window, where the software renderer antialiases
+// it at every display scale; through an item layer that renderer drew the
+// mark squashed into the top of its box at any scale but 100 %.
 Shape {
     id: mark
 
@@ -11,9 +14,6 @@ Shape {
 
     width: glyph.width
     height: glyph.height
-    layer.enabled: true
-    layer.samples: 4
-    layer.smooth: true
 
     ShapePath {
         strokeColor: Theme.textPrimary

@@ -1,8 +1,9 @@
 import QtQuick
 import Fenwix.Installer
 
-// Page 4: the outcome; after a success, the choice to start Fenwix now.
-WizardPage {
+// The Finished page: the outcome; after a success, the choice to start
+// Fenwix now.
+PageLayout {
     id: page
 
     required property QtObject backend

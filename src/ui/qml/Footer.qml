@@ -26,14 +26,15 @@ Item {
         NavButton {
             objectName: "backButton"
             label: "Back"
-            enabled: footer.page === 1 || footer.page === 2
+            enabled: footer.page === WizardPage.Location || footer.page === WizardPage.Preview
             onClicked: footer.backend.backClicked()
         }
         NavButton {
             objectName: "nextButton"
             primary: true
-            label: footer.page === 2 ? "Install" : footer.page === 4 ? "Finish" : "Next"
-            enabled: footer.page !== 3 || footer.backend.installFinished
+            label: footer.page === WizardPage.Preview ? "Install"
+                 : footer.page === WizardPage.Finish ? "Finish" : "Next"
+            enabled: footer.page !== WizardPage.Installation || footer.backend.installFinished
             onClicked: footer.backend.nextClicked()
         }
     }

@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Shapes
 import Fenwix.Installer
 
-// Page 3: the progress bar, its percentage and the running status lines.
-WizardPage {
+// The Installation page: the progress bar, its percentage and the running
+// status lines.
+PageLayout {
     id: page
 
     required property QtObject backend

@@ -1,8 +1,8 @@
 import QtQuick
 import Fenwix.Installer
 
-// Page 1: the installation folder and the space it needs.
-WizardPage {
+// The Location page: the installation folder and the space it needs.
+PageLayout {
     id: page
 
     required property QtObject backend

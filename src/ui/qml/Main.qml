@@ -63,46 +63,46 @@ Window {
                     clip: true
 
                     PageSlot {
-                        pageIndex: 0
+                        pageIndex: WizardPage.Welcome
                         sourceComponent: WelcomePage {
                             objectName: "welcomePage"
-                            pageIndex: 0
+                            pageIndex: WizardPage.Welcome
                             currentPage: root.backend.currentPage
                             backend: root.backend
                         }
                     }
                     PageSlot {
-                        pageIndex: 1
+                        pageIndex: WizardPage.Location
                         sourceComponent: LocationPage {
                             objectName: "locationPage"
-                            pageIndex: 1
+                            pageIndex: WizardPage.Location
                             currentPage: root.backend.currentPage
                             backend: root.backend
                         }
                     }
                     PageSlot {
-                        pageIndex: 2
+                        pageIndex: WizardPage.Preview
                         sourceComponent: PreviewPage {
                             objectName: "previewPage"
-                            pageIndex: 2
+                            pageIndex: WizardPage.Preview
                             currentPage: root.backend.currentPage
                             backend: root.backend
                         }
                     }
                     PageSlot {
-                        pageIndex: 3
+                        pageIndex: WizardPage.Installation
                         sourceComponent: InstallationPage {
                             objectName: "installationPage"
-                            pageIndex: 3
+                            pageIndex: WizardPage.Installation
                             currentPage: root.backend.currentPage
                             backend: root.backend
                         }
                     }
                     PageSlot {
-                        pageIndex: 4
+                        pageIndex: WizardPage.Finish
                         sourceComponent: FinishedPage {
                             objectName: "finishedPage"
-                            pageIndex: 4
+                            pageIndex: WizardPage.Finish
                             currentPage: root.backend.currentPage
                             backend: root.backend
                         }

@@ -1,9 +1,10 @@
 import QtQuick
 import Fenwix.Installer
 
-// Page 2: what will be installed, and where. Every value is a binding, so
-// going back, changing an option and returning shows the change at once.
-WizardPage {
+// The Preview page: what will be installed, and where. Every value is a
+// binding, so going back, changing an option and returning shows the change
+// at once.
+PageLayout {
     id: page
 
     required property QtObject backend

@@ -10,7 +10,13 @@ Rectangle {
     // counts as done as well.
     required property bool installDone
 
-    readonly property var stepNames: ["Welcome", "Location", "Preview", "Installation", "Finish"]
+    readonly property var steps: [
+        { page: WizardPage.Welcome, name: "Welcome" },
+        { page: WizardPage.Location, name: "Location" },
+        { page: WizardPage.Preview, name: "Preview" },
+        { page: WizardPage.Installation, name: "Installation" },
+        { page: WizardPage.Finish, name: "Finish" }
+    ]
 
     width: Theme.sidebarWidth
     color: Theme.sidebar
@@ -42,14 +48,15 @@ Rectangle {
         Item { width: 1; height: Theme.logoGap }
 
         Repeater {
-            model: sidebar.stepNames
+            model: sidebar.steps
             delegate: StepRow {
                 required property int index
-                required property string modelData
+                required property var modelData
                 objectName: "step" + index
-                name: modelData
-                current: index === sidebar.currentPage
-                done: index < sidebar.currentPage || (current && sidebar.installDone)
+                name: modelData.name
+                // The pages come in the order of the steps.
+                current: modelData.page === sidebar.currentPage
+                done: modelData.page < sidebar.currentPage || (current && sidebar.installDone)
             }
         }
     }

@@ -1,8 +1,8 @@
 import QtQuick
 import Fenwix.Installer
 
-// Page 0: the shortcut options.
-WizardPage {
+// The Welcome page: the shortcut options.
+PageLayout {
     id: page
 
     required property QtObject backend

@@ -14,12 +14,18 @@ Item {
     default property alias content: stack.data
 
     readonly property bool active: pageIndex === currentPage
+    // Whether the page has been made. Its first opacity is worked out while
+    // its properties are still being set, and may pass through the wrong
+    // value on the way: that is not a fade.
+    property bool made: false
 
     opacity: active ? 1 : 0
     visible: opacity > 0.01
+    Component.onCompleted: made = true
 
     Behavior on opacity {
         id: fade
+        enabled: page.made
         SequentialAnimation {
             PauseAnimation { duration: fade.targetValue > 0.5 ? Theme.fadeInDelay : 0 }
             NumberAnimation {
