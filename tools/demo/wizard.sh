@@ -43,6 +43,15 @@ capture_region() {
   import -window root -crop "${4}x${5}+${2}+${3}" "$1" 2>/dev/null && mogrify +repage "$1"
 }
 
+# Whether two pictures differ by at most a text caret (64 pixels): a caret
+# blinks for ever, an animation or a changed page moves thousands of pixels.
+same_picture() {
+  cmp -s "$1" "$2" && return 0
+  local changed
+  changed=$(compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1 || true)
+  [ -n "$changed" ] && [ "${changed%.*}" -le 64 ] 2>/dev/null
+}
+
 # Returns once two pictures of the region taken 150 ms apart are the same
 # (animations over, the last input handled), or after 10 seconds, which is no
 # failure: a page with a running progress bar never settles.
@@ -53,7 +62,7 @@ settle_region() {
   for _ in $(seq 66); do
     sleep 0.15
     capture_region "$after" "$@"
-    cmp -s "$before" "$after" && break
+    same_picture "$before" "$after" && break
     mv "$after" "$before"
   done
   rm -f "$before" "$after"
@@ -89,7 +98,7 @@ wizard_advance() {
   for _ in $(seq 40); do
     wizard_next
     wizard_capture "$after"
-    if ! cmp -s "$before" "$after"; then
+    if ! same_picture "$before" "$after"; then
       rm -f "$before" "$after"
       return 0
     fi

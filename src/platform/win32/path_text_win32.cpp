@@ -43,6 +43,12 @@ std::filesystem::path normalized_folder(const std::filesystem::path& folder) {
         text.erase(0, extended.size());
     }
     std::replace(text.begin(), text.end(), L'/', L'\\');
+    // MinGW's lexically_normal folds the two backslashes of a network path
+    // into one, which would name a folder on the current drive instead.
+    if (prefix.empty() && text.starts_with(L"\\\\")) {
+        prefix = L"\\\\";
+        text.erase(0, 2);
+    }
     std::filesystem::path normal = std::filesystem::path(text).lexically_normal();
     if (!normal.has_filename() && normal.has_relative_path()) {
         normal = normal.parent_path();
