@@ -22,8 +22,10 @@ prefixes=$(tools/windows_deps.sh)
 qt=$(sed -n 's/^FENWIX_QT_PREFIX=//p' <<< "$prefixes")
 curl=$(sed -n 's/^FENWIX_CURL_PREFIX=//p' <<< "$prefixes")
 
+# No release keys unless the caller names them (the release command does): a
+# key file that an earlier release build named may be gone since.
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
   -DFENWIX_BUILD_TESTS=OFF -DFENWIX_WINDOWS_DEPS_PREFIXES="$qt;$curl" \
-  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake "$@" >/dev/null
+  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DFENWIX_RELEASE_KEYS= "$@" >/dev/null
 cmake --build "$build" -j2 --target FenwixSetup FenwixUninstaller FenwixSetup_e2e fenwix_sample_app windows_inspect \
   startup_probe_wizard startup_probe_minimal
