@@ -14,22 +14,11 @@ namespace fenwix {
 
 namespace {
 
-std::string to_hex(std::span<const std::uint8_t> bytes) {
-    static constexpr char DIGITS[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(bytes.size() * 2);
-    for (const std::uint8_t byte : bytes) {
-        text += DIGITS[byte >> 4];
-        text += DIGITS[byte & 0x0F];
-    }
-    return text;
-}
-
 std::string key_id(const platform::ReleaseKey& key) {
     platform::Sha256 hash;
     hash.update(std::as_bytes(std::span(key.der())));
     const auto digest = hash.finish();
-    return to_hex(digest);
+    return hex_text(digest);
 }
 
 }  // namespace
@@ -61,7 +50,7 @@ std::expected<void, std::string> check_release_signature(const std::vector<std::
     const auto message = std::as_bytes(std::span(manifest));
     std::optional<std::string> mismatch;
     for (const SignatureLine& line : *signatures) {
-        const std::string id = to_hex(line.key_id);
+        const std::string id = hex_text(line.key_id);
         const auto key = std::ranges::find(trusted, id, &std::pair<std::string, platform::ReleaseKey>::first);
         if (key == trusted.end()) {
             continue;
@@ -75,7 +64,7 @@ std::expected<void, std::string> check_release_signature(const std::vector<std::
         return std::unexpected(fmt::format("the signature by key {} does not match the manifest", *mismatch));
     }
     return std::unexpected(fmt::format("signed only by key(s) this build does not trust ({})",
-                                       to_hex(signatures->front().key_id)));
+                                       hex_text(signatures->front().key_id)));
 }
 
 }  // namespace fenwix

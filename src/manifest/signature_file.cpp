@@ -35,16 +35,6 @@ bool decode_hex(std::string_view text, std::span<std::uint8_t> out) {
     return true;
 }
 
-std::string to_hex(std::span<const std::uint8_t> bytes) {
-    static constexpr char DIGITS[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(bytes.size() * 2);
-    for (const std::uint8_t byte : bytes) {
-        text += DIGITS[byte >> 4];
-        text += DIGITS[byte & 0x0F];
-    }
-    return text;
-}
 
 std::vector<std::string_view> split_words(std::string_view line) {
     std::vector<std::string_view> words;
@@ -120,7 +110,18 @@ std::expected<std::vector<SignatureLine>, std::string> parse_signature_file(std:
 
 std::string signature_file_text(std::string_view key_id, std::span<const std::uint8_t, 64> signature) {
     return fmt::format("{} {}\n{} {} {}\n", FORMAT_NAME, FORMAT_VERSION, SIGNATURE_ALGORITHM, key_id,
-                       to_hex(signature));
+                       hex_text(signature));
+}
+
+std::string hex_text(std::span<const std::uint8_t> bytes) {
+    static constexpr char DIGITS[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (const std::uint8_t byte : bytes) {
+        text += DIGITS[byte >> 4];
+        text += DIGITS[byte & 0x0F];
+    }
+    return text;
 }
 
 }  // namespace fenwix
