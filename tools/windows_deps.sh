@@ -180,10 +180,11 @@ elapsed() { local s=$(( $(date +%s) - started )); printf '%dm%02ds' $((s / 60)) 
 
 # --- sources -----------------------------------------------------------------
 mkdir -p "$cache/sources"
-# One build at a time: a second run waits, then finds the work done.
-exec 9> "$cache/.lock"
+# One build of a recipe at a time: a second run of the same recipe waits, then
+# finds the work done; another recipe (a trial of new options) builds beside it.
+exec 9> "$cache/.lock-$curl_key-$qt_key"
 if ! flock -n 9; then
-  log "another build of the Windows dependencies is running; waiting for it"
+  log "another build of these Windows dependencies is running; waiting for it"
   flock 9
 fi
 if [ -f "$curl_prefix/.complete" ] && [ -f "$qt_prefix/.complete" ]; then
@@ -244,7 +245,7 @@ fi
 
 log "building the Windows dependencies into $cache; from scratch this takes about" \
     "50 minutes on 2 cores and 8 GB of disk while it runs"
-work=$cache/work
+work=$cache/work-$qt_key
 mkdir -p "$work"
 # The Debian source packages are unpacked with their patches, as Debian builds them.
 unpack_dsc() {
@@ -259,6 +260,9 @@ unpack_dsc() {
 }
 
 # --- libcurl -----------------------------------------------------------------
+# Two Qt recipes may share one libcurl: whichever comes second waits for it.
+exec 8> "$cache/.lock-curl-$curl_key"
+flock 8
 if [ ! -f "$curl_prefix/.complete" ]; then
   log "libcurl 7.88.1: configure and build (about 4 minutes)"
   rm -rf "$work/curl" "$curl_prefix"
@@ -275,6 +279,7 @@ if [ ! -f "$curl_prefix/.complete" ]; then
   touch "$curl_prefix/.complete"
   log "libcurl done after $(elapsed)"
 fi
+flock -u 8
 
 # --- Qt ----------------------------------------------------------------------
 # Two stages into one prefix; a finished qtbase is kept when Qt Declarative
