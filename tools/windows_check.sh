@@ -56,6 +56,10 @@ rm -rf "$links"
 mkdir -p "$links/folder/real" "$links/outside"
 ln -s ../outside "$links/folder/bin"
 export FENWIX_LINK_FIXTURE="Z:${links//\//\\}\\folder"
+# The same for the uninstaller: an installation whose engine folder leads out.
+mkdir -p "$links/uninstall/Fenwix" "$links/uninstall/outside"
+ln -s ../outside "$links/uninstall/Fenwix/engine"
+export FENWIX_UNINSTALL_LINK_FIXTURE="Z:${links//\//\\}\\uninstall"
 
 # A test that fails is run once more: now and then Wine ends a freshly started
 # program before it prints anything (seen once in a few hundred runs, with no

@@ -41,8 +41,7 @@ int main() {
     // The plan the installation used is the one in the run's plan cache.
     services.launch = [](std::string_view install_path) {
         const auto plan = fenwix::net::InstallPlanCache::process_wide().load();
-        fenwix::launch_installed_program(install_path,
-                                         plan ? fenwix::listed_program_digest(plan->files) : std::nullopt);
+        fenwix::launch_installed_program(install_path, plan ? plan->files : std::vector<fenwix::FileEntry>{});
     };
     services.commit_gate = &commit_gate;
 

@@ -29,12 +29,20 @@ std::expected<void, std::string> launch_elevated(const std::filesystem::path& pr
 // lists one; paths compare as the duplicate rule compares them.
 std::optional<std::string> listed_program_digest(const std::vector<FileEntry>& files);
 
-// The finish page's launch: logs "Launching {}", then holds the program open
-// (see platform::shell_launch_held), hashes it and starts it only when the
-// digest is `expected_sha256`, the one the installed release lists. A changed
-// or unlisted program is not started and is logged at Error; so is a start
-// that fails ("Failed to launch Fenwix: {}"). The installer closes either way,
-// so nothing is returned.
-void launch_installed_program(std::string_view install_path, const std::optional<std::string>& expected_sha256);
+// The files that Windows looks in first when the program loads a library: the
+// release's other files at the top of the folder, beside the program. Each
+// with the digest the release lists; paths compare as the duplicate rule
+// compares them.
+std::vector<FileEntry> files_beside_program(const std::vector<FileEntry>& files);
+
+// The finish page's launch, given the files of the installed release as the
+// installation verified them: logs "Launching {}", then holds the program and
+// every file beside it open (see platform::shell_launch_held), hashes them
+// and starts the program only when each digest is the one the release lists.
+// A changed, missing or unlisted program, or a changed or missing file beside
+// it, means nothing is started and an Error is logged; so does a start that
+// fails ("Failed to launch Fenwix: {}"). The installer closes either way, so
+// nothing is returned.
+void launch_installed_program(std::string_view install_path, const std::vector<FileEntry>& files);
 
 }  // namespace fenwix

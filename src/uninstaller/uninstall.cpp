@@ -60,17 +60,29 @@ bool same_place(const fs::path& a, const fs::path& b) {
 }
 
 // The path rules keep an entry below the folder as written; a folder on the
-// way that is a symbolic link or a junction could still lead elsewhere.
-bool inside(const fs::path& file, const fs::path& folder) {
-    const fs::path root = resolved(folder);
-    for (fs::path above = resolved(file.parent_path());; above = above.parent_path()) {
-        if (platform::same_path(above, root)) {
-            return true;
+// way that is a symbolic link or a junction could still lead elsewhere. Each
+// is looked at without following it, as the installer looks before it
+// writes. Resolving the path instead is no check on Windows: MinGW's library
+// does not read junctions or links there, so it compares the text only.
+std::expected<void, std::string> no_link_on_the_way(const fs::path& file, const fs::path& folder) {
+    const fs::path relative = file.parent_path().lexically_relative(folder);
+    fs::path at = folder;
+    for (const fs::path& component : relative) {
+        if (component.empty() || component == ".") {
+            continue;
         }
-        if (!above.has_relative_path()) {
-            return false;
+        at /= component;
+        auto link = platform::is_link(at);
+        if (!link) {
+            return std::unexpected(fmt::format("could not inspect {}: {}", shown(at), link.error().text()));
+        }
+        if (*link) {
+            return std::unexpected(
+                fmt::format("{} is a symbolic link or junction, which could lead it out of the installation folder",
+                            shown(at)));
         }
     }
+    return {};
 }
 
 void remove_listed_file(const fs::path& file, Problems& problems) {
@@ -94,8 +106,8 @@ void remove_files(const fs::path& program, const fs::path& folder, const LocalMa
             problems.add("skipped manifest entry `{}`: not a file inside the installation folder", entry);
             continue;
         }
-        if (!inside(*target, folder)) {
-            problems.add("skipped manifest entry `{}`: a link leads it out of the installation folder", entry);
+        if (auto checked = no_link_on_the_way(*target, folder); !checked) {
+            problems.add("skipped manifest entry `{}`: {}", entry, checked.error());
             continue;
         }
         // join_entry_path spells the folder as given, so going up ends there.

@@ -94,61 +94,90 @@ std::string started_tags(const fs::path& file) {
     return fs::exists(file) ? test::read_file(file) : std::string();
 }
 
-TEST(CheckedLaunch, StartsOnlyTheProgramTheReleaseLists) {
+TEST(CheckedLaunch, StartsOnlyTheProgramTheReleaseListsWithTheFilesBesideIt) {
     struct Case {
         const char* name;
-        // Prepares the folder; returns the digest the release lists.
-        std::function<std::optional<std::string>(const fs::path& folder)> arrange;
+        // Prepares the folder; returns the files the release lists.
+        std::function<std::vector<FileEntry>(const fs::path& folder)> arrange;
         std::string started;
         std::vector<test::CapturedRecord> after_launching;
     };
     const auto program_in = [](const fs::path& folder) { return folder / layout::PROGRAM_NAME; };
+    // The program, a library beside it and one in a folder below, as installed.
+    const auto installed = [&](const fs::path& folder) {
+        test::write_file(program_in(folder), recording_program("installed"));
+        test::write_file(folder / "core.dll", "library");
+        fs::create_directory(folder / "engine");
+        test::write_file(folder / "engine/render.dll", "library below");
+        return std::vector<FileEntry>{{"Fenwix.exe", digest_of(program_in(folder)), "u"},
+                                      {"core.dll", digest_of(folder / "core.dll"), "u"},
+                                      {"engine/render.dll", digest_of(folder / "engine/render.dll"), "u"}};
+    };
     const std::vector<Case> cases = {
-        {"unchanged",
+        {"unchanged", installed, "installed\n", {}},
+        {"one byte of the program changed",
          [&](const fs::path& folder) {
-             test::write_file(program_in(folder), recording_program("installed"));
-             return digest_of(program_in(folder));
-         },
-         "installed\n", {}},
-        {"one byte changed",
-         [&](const fs::path& folder) {
-             test::write_file(program_in(folder), recording_program("installed"));
-             const std::string listed = digest_of(program_in(folder));
+             auto files = installed(folder);
              test::write_file(program_in(folder), recording_program("installeD"));
-             return listed;
+             return files;
          },
          "", {{log::Level::Error, "FenwixInstaller", std::string(LAUNCH_CHANGED_MESSAGE)}}},
+        {"a library beside the program swapped",
+         [&](const fs::path& folder) {
+             auto files = installed(folder);
+             test::write_file(folder / "core.dll", "librarY");
+             return files;
+         },
+         "", {{log::Level::Error, "FenwixInstaller", "core.dll changed after it was installed; Fenwix.exe was not started"}}},
+        {"a library beside the program gone",
+         [&](const fs::path& folder) {
+             auto files = installed(folder);
+             fs::remove(folder / "core.dll");
+             return files;
+         },
+         "", {{log::Level::Error, "FenwixInstaller",
+               "Failed to launch Fenwix: could not start {folder}/core.dll: No such file or directory (os error 2)"}}},
+        {"a library beside the program replaced by a link to the listed one",
+         [&](const fs::path& folder) {
+             auto files = installed(folder);
+             fs::rename(folder / "core.dll", folder / "elsewhere.dll");
+             fs::create_symlink(folder / "elsewhere.dll", folder / "core.dll");
+             return files;
+         },
+         "", {{log::Level::Error, "FenwixInstaller",
+               "Failed to launch Fenwix: could not start {folder}/core.dll: Too many levels of symbolic links (os error 40)"}}},
         {"replaced by a link to the listed program",
          [&](const fs::path& folder) {
              test::write_file(folder / "elsewhere", recording_program("installed"));
              fs::create_symlink(folder / "elsewhere", program_in(folder));
-             return digest_of(folder / "elsewhere");
+             return std::vector<FileEntry>{{"Fenwix.exe", digest_of(folder / "elsewhere"), "u"}};
          },
          "", {{log::Level::Error, "FenwixInstaller",
-               "Failed to launch Fenwix: could not start {program}: Too many levels of symbolic links (os error 40)"}}},
+               "Failed to launch Fenwix: could not start {folder}/Fenwix.exe: Too many levels of symbolic links (os error 40)"}}},
         {"not listed by the release",
          [&](const fs::path& folder) {
-             test::write_file(program_in(folder), recording_program("installed"));
-             return std::nullopt;
+             auto files = installed(folder);
+             files.erase(files.begin());
+             return files;
          },
          "", {{log::Level::Error, "FenwixInstaller", std::string(LAUNCH_UNLISTED_MESSAGE)}}},
         {"missing",
-         [](const fs::path&) { return std::optional<std::string>(std::string(64, '0')); },
+         [](const fs::path&) { return std::vector<FileEntry>{{"Fenwix.exe", std::string(64, '0'), "u"}}; },
          "", {{log::Level::Error, "FenwixInstaller",
-               "Failed to launch Fenwix: could not start {program}: No such file or directory (os error 2)"}}},
+               "Failed to launch Fenwix: could not start {folder}/Fenwix.exe: No such file or directory (os error 2)"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempDir dir;
         const std::string program = program_in(dir.path()).string();
-        const std::optional<std::string> listed = c.arrange(dir.path());
+        const std::vector<FileEntry> listed = c.arrange(dir.path());
         test::LogCapture log;
         launch_installed_program(dir.path().string(), listed);
 
         std::vector<test::CapturedRecord> expected = {{log::Level::Info, "FenwixInstaller", "Launching " + program}};
         for (test::CapturedRecord record : c.after_launching) {
-            if (const auto at = record.message.find("{program}"); at != std::string::npos) {
-                record.message.replace(at, 9, program);
+            if (const auto at = record.message.find("{folder}"); at != std::string::npos) {
+                record.message.replace(at, 8, dir.path().string());
             }
             expected.push_back(record);
         }
@@ -173,9 +202,11 @@ TEST(CheckedLaunch, TheHeldFileRunsEvenWhenItsNameIsTakenOver) {
 }
 
 TEST(CheckedLaunch, TheListedDigestIsFoundWhateverTheCaseOfItsPath) {
-    const std::vector<FileEntry> files = {{"bin/Fenwix.exe", "a", "u"}, {"FENWIX.EXE", "b", "u"}, {"x.dll", "c", "u"}};
+    const std::vector<FileEntry> files = {{"bin/Fenwix.exe", "a", "u"}, {"FENWIX.EXE", "b", "u"}, {"x.dll", "c", "u"},
+                                          {"bin\\y.dll", "d", "u"}};
     EXPECT_EQ(listed_program_digest(files), "b");
     EXPECT_EQ(listed_program_digest({files[0], files[2]}), std::nullopt);
+    EXPECT_EQ(files_beside_program(files), (std::vector<FileEntry>{files[2]}));
 }
 
 }  // namespace

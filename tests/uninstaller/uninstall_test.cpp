@@ -249,7 +249,9 @@ TEST_F(Uninstall, ARefusedEntryIsSkippedAndReportedAndNothingOutsideIsTouched) {
     EXPECT_TRUE(fs::exists(home / ".local/share/outside.txt"));
     EXPECT_EQ(tree(folder), std::set<std::string>{"shared/"});  // the user's link, not ours
     ASSERT_EQ(failures.size(), 1u);
-    EXPECT_NE(failures[0].find("skipped manifest entry `shared/outside.txt`: a link leads it out"), std::string::npos)
+    EXPECT_NE(failures[0].find("skipped manifest entry `shared/outside.txt`: " + (folder / "shared").string() +
+                              " is a symbolic link or junction, which could lead it out of the installation folder"),
+              std::string::npos)
         << failures[0];
     EXPECT_NE(failures[0].find("skipped manifest entry `../outside.txt`"), std::string::npos) << failures[0];
     EXPECT_NE(failures[0].find("skipped manifest entry `engine/../../outside.txt`"), std::string::npos);

@@ -298,6 +298,24 @@ grep -q 'ERROR FenwixInstaller\] Fenwix.exe changed after it was installed; it w
   || fail "no error record for the swapped program"
 echo "  nothing was started; the kept log says Fenwix.exe changed after it was installed"
 
+step "a file beside Fenwix.exe changed between the install and Finish: not started, the log kept"
+# The same release once more; Windows would load a library beside the
+# program before any other, so every listed file there is checked too.
+rm -f "$folder/fenwix-started.txt"
+new_run 3b
+start
+to_preview; wizard_next
+wait_for_text 'Installation complete' "$run/FenwixSetup.log" 60 || fail "the installation did not complete"
+printf 'x' >> "$folder/FenwixUninstaller.exe"
+wizard_advance || fail "Next did not take the click after the installation"
+wizard_next
+expect_exit "after Finish with a changed file beside the program"
+! wait_for_file "$folder/fenwix-started.txt" 3 || fail "the program was started: $(cat "$folder/fenwix-started.txt")"
+grep -q 'ERROR FenwixInstaller\] FenwixUninstaller.exe changed after it was installed; Fenwix.exe was not started$' \
+  "$run/FenwixSetup.log" || fail "no error record for the changed file beside the program"
+cp "$uninstaller" "$folder/FenwixUninstaller.exe"
+echo "  nothing was started; the kept log says FenwixUninstaller.exe changed after it was installed"
+
 step "both manifests changed after signing: BCrypt refuses them, nothing is installed"
 before=$(cd "$folder" && find . -type f -exec sha256sum {} + | sort)
 "$make_release" --sign "$key/release-key.pem" 1.2.6 "$primary" "$release" "$work/release" "$work/server/www" >/dev/null || fail "no fourth release"

@@ -20,12 +20,17 @@
 //
 // With --sign the release is signed for installers built with release keys:
 // the manifest gains "sequence" (N, by default the current time in seconds
-// since 1970, so each release made later counts higher; at most 2^53 - 1),
+// since 1970, so each release made later counts higher; below 2^53 - 1),
 // "expires" (a UTC time, YYYY-MM-DDTHH:MM:SSZ: the one given with --expires,
 // else 30 days or --expires-in DAYS from now; --no-expires leaves it out and
 // says what that gives up) and each file's "size", and a signature
 // file is written beside each manifest (docs/release-signing.md). KEY.pem is
 // the ECDSA P-256 private key in PEM.
+//
+// The input folder is read as it is: a symbolic link in it is refused, never
+// followed, and a release whose files the installer would refuse (its path
+// rules, names that differ only in letter case, its own working names) is not
+// made at all; nothing is written before every file has passed.
 
 #include <algorithm>
 #include <array>
@@ -54,12 +59,14 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include "installer/file_phase.h"
 #include "manifest/entry_rules.h"
 #include "manifest/file_digest.h"
 #include "manifest/installation_layout.h"
 #include "manifest/release_signature.h"
 #include "manifest/signature_file.h"
 #include "manifest/signed_members.h"
+#include "platform/text_encoding.h"
 
 namespace fs = std::filesystem;
 
@@ -273,11 +280,11 @@ Step<Signing> prepare_signing(const Arguments& arguments, const char* program) {
             return std::unexpected(usage(program));
         }
     }
-    // Installers that saw a later release refuse an earlier sequence; one
-    // past what a JSON number holds exactly leaves no room for a later
-    // release in every reader.
-    if (signing.sequence > MAX_SEQUENCE) {
-        std::fprintf(stderr, "sequence %llu is above %llu: no later release could follow it\n",
+    // Installers that saw a later release refuse an earlier sequence, and
+    // past 2^53 - 1 a JSON number is no longer exact in every reader: a
+    // release at that figure or above leaves no room for a later one.
+    if (signing.sequence >= MAX_SEQUENCE) {
+        std::fprintf(stderr, "sequence %llu leaves no room for a later release: a sequence must be below %llu\n",
                      static_cast<unsigned long long>(signing.sequence), static_cast<unsigned long long>(MAX_SEQUENCE));
         return std::unexpected(FAILED);
     }
@@ -304,15 +311,40 @@ Step<Signing> prepare_signing(const Arguments& arguments, const char* program) {
     return signing;
 }
 
-// Every regular file below the input folder, and the uninstaller under the
-// name the installation gives it.
+// Every file below the input folder, read where it is: a link is refused,
+// not followed, since it could carry any file of the maker's machine (the
+// private key included) into both web folders under a name that leads out of
+// the release. A link that stays inside would only publish a file twice, but
+// telling the two apart means resolving the link, and the installer refuses
+// links in its own folder as well. Then the uninstaller under the name the
+// installation gives it.
 Step<Sources> collect_sources(const Arguments& arguments) {
     Sources sources;
-    for (const auto& entry : fs::recursive_directory_iterator(arguments.input)) {
-        if (entry.is_regular_file()) {
-            const fs::path relative = fs::relative(entry.path(), arguments.input);
-            sources.emplace(relative, arguments.input / relative);
+    std::error_code error;
+    fs::recursive_directory_iterator entry(arguments.input, error);
+    for (; !error && entry != fs::recursive_directory_iterator(); entry.increment(error)) {
+        const fs::path relative = entry->path().lexically_relative(arguments.input);
+        const fs::file_status status = entry->symlink_status(error);
+        if (error) {
+            break;
         }
+        if (fs::is_symlink(status)) {
+            std::fprintf(stderr,
+                         "%s in the release folder is a symbolic link; a release holds files only: copy what it "
+                         "points to into the folder\n",
+                         relative.c_str());
+            return std::unexpected(FAILED);
+        }
+        if (fs::is_regular_file(status)) {
+            sources.emplace(relative, entry->path());
+        } else if (!fs::is_directory(status)) {
+            std::fprintf(stderr, "%s in the release folder is neither a file nor a folder\n", relative.c_str());
+            return std::unexpected(FAILED);
+        }
+    }
+    if (error) {
+        std::fprintf(stderr, "cannot read the release folder %s: %s\n", arguments.input.c_str(), error.message().c_str());
+        return std::unexpected(FAILED);
     }
     const fs::path uninstaller_name(fenwix::layout::UNINSTALLER_NAME);
     if (arguments.uninstaller) {
@@ -326,6 +358,37 @@ Step<Sources> collect_sources(const Arguments& arguments) {
         return std::unexpected(FAILED);
     }
     return sources;
+}
+
+// The installer's own rules for the entries it is about to be given, so that
+// a release it would refuse is never signed: the path rules, letter-case
+// duplicates, the asset urls and the names the installer keeps for itself.
+Step<void> check_release_entries(const Sources& sources, const fenwix::Settings& bases) {
+    fenwix::Manifest manifest;
+    for (const auto& [relative, source] : sources) {
+        const std::string path = relative.generic_string();
+        // The manifest is JSON, which holds UTF-8 only; the rules below take
+        // that as given.
+        if (!fenwix::platform::is_valid_utf8(path)) {
+            std::fprintf(stderr, "%s in the release folder is not named in UTF-8, which a manifest must be\n",
+                         fenwix::platform::to_valid_utf8(path).c_str());
+            return std::unexpected(FAILED);
+        }
+        const std::string asset = fenwix::release_asset_url(bases, path).substr(bases.release_base.size());
+        manifest.files.push_back(fenwix::FileEntry{path, std::string(64, '0'), bases.primary_base + asset});
+    }
+    auto checked = fenwix::check_entries(manifest);
+    if (checked) {
+        checked = fenwix::check_manifest_urls(bases, manifest);
+    }
+    if (checked) {
+        checked = fenwix::check_staging_names(manifest.files);
+    }
+    if (!checked) {
+        std::fprintf(stderr, "the installer would refuse this release: %s\n", checked.error().c_str());
+        return std::unexpected(FAILED);
+    }
+    return {};
 }
 
 struct PublishedFiles {
@@ -440,6 +503,9 @@ Step<void> make_release(int argc, char** argv) {
     const auto sources = collect_sources(*arguments);
     if (!sources) {
         return std::unexpected(sources.error());
+    }
+    if (auto checked = check_release_entries(*sources, arguments->bases); !checked) {
+        return checked;
     }
     const auto published = publish_files(*sources, *arguments, signing.has_value());
     if (!published) {

@@ -208,23 +208,32 @@ TEST(CheckedLaunch, NobodyCanWriteRenameOrDeleteTheHeldProgramUntilItHasStarted)
     EXPECT_EQ(probe_report(dir.path(), std::chrono::seconds(30)), dir.path().native() + L"\n0");
 }
 
-TEST(CheckedLaunch, AChangedProgramIsNotStarted) {
+TEST(CheckedLaunch, AChangedProgramOrLibraryBesideItIsNotStarted) {
     test::TempDir dir;
     const fs::path program = dir / L"Fenwix.exe";
+    const fs::path library = dir / L"core.dll";
     ASSERT_TRUE(CopyFileW(probe().c_str(), program.c_str(), FALSE));
-    const std::string listed = sha256_file(program).value();
-    {
-        auto appended = test::read_file(program) + "x";
-        test::write_file(program, appended);
-    }
+    test::write_file(library, "library");
+    const std::vector<FileEntry> listed = {{"Fenwix.exe", sha256_file(program).value(), "u"},
+                                           {"core.dll", sha256_file(library).value(), "u"}};
+    const std::string folder = platform::display_text(dir.path());
     test::LogCapture log;
-    launch_installed_program(platform::display_text(dir.path()), listed);
+
+    test::write_file(program, test::read_file(probe()) + "x");
+    launch_installed_program(folder, listed);
     EXPECT_EQ(log.records().back(),
               (test::CapturedRecord{log::Level::Error, "FenwixInstaller", std::string(LAUNCH_CHANGED_MESSAGE)}));
     EXPECT_EQ(probe_report(dir.path(), std::chrono::seconds(3)), L"");
 
     test::write_file(program, test::read_file(probe()));
-    launch_installed_program(platform::display_text(dir.path()), sha256_file(program).value());
+    test::write_file(library, "librarY");
+    launch_installed_program(folder, listed);
+    EXPECT_EQ(log.records().back(), (test::CapturedRecord{log::Level::Error, "FenwixInstaller",
+                                                          "core.dll changed after it was installed; Fenwix.exe was not started"}));
+    EXPECT_EQ(probe_report(dir.path(), std::chrono::seconds(3)), L"");
+
+    test::write_file(library, "library");
+    launch_installed_program(folder, listed);
     EXPECT_EQ(log.records().back().level, log::Level::Info);
     EXPECT_EQ(probe_report(dir.path(), std::chrono::seconds(30)), dir.path().native() + L"\n0");
 }
