@@ -187,7 +187,7 @@ std::expected<void, std::string> apply_signed_members(std::string_view body, con
     }
     manifest.sequence = members->sequence;
     for (std::size_t i = 0; i < manifest.files.size() && i < members->sizes.size(); ++i) {
-        manifest.files[i].size = members->sizes[i];
+        manifest.files[i].signed_size = members->sizes[i];
     }
     return {};
 }

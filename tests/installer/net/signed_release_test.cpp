@@ -80,7 +80,7 @@ TEST_F(SignedReleaseTest, AGoodSignatureCarriesSequenceAndSizes) {
     EXPECT_EQ(manifest->version, "2.0");
     EXPECT_EQ(manifest->sequence, 12u);
     ASSERT_EQ(manifest->files.size(), 1u);
-    EXPECT_EQ(manifest->files[0].size, program.size());
+    EXPECT_EQ(manifest->files[0].signed_size, program.size());
     EXPECT_TRUE(warnings().empty());
     EXPECT_EQ(server.count("GET " + primary_manifest_path() + ".sig"), 1u);
     EXPECT_EQ(server.count("GET " + release_manifest_path()), 0u);
@@ -288,7 +288,7 @@ TEST_F(SignedReleaseTest, ABuildWithoutKeysBehavesAsBefore) {
 
     ASSERT_TRUE(manifest.has_value()) << manifest.error();
     EXPECT_EQ(manifest->sequence, std::nullopt);
-    EXPECT_EQ(manifest->files[0].size, std::nullopt);
+    EXPECT_EQ(manifest->files[0].signed_size, std::nullopt);
     EXPECT_EQ(server.requests(), (std::vector<std::string>{"GET " + primary_manifest_path()}));
     const std::string url = settings.primary_base + "windows/manifest.json";
     EXPECT_EQ(net_records(), (std::vector<CapturedRecord>{
