@@ -35,7 +35,7 @@ public:
     std::expected<void, std::string> download_file(const std::vector<std::string>& urls,
                                                    const std::filesystem::path& destination,
                                                    const DownloadProgressCallback& progress,
-                                                   std::optional<std::uint64_t>) override {
+                                                   const DownloadLimits&) override {
         std::string last_error = "no download sources available";
         for (const std::string& url : urls) {
             ++download_requests;

@@ -262,7 +262,7 @@ TEST_F(SignedReleaseTest, ADownloadStopsAtItsSignedSize) {
         std::uint64_t most = 0;
         const auto done = net::download_file(settings, {server.url("/files/app/big.bin")}, dir / "big.bin",
                                              [&](std::uint64_t written, std::uint64_t) { most = std::max(most, written); },
-                                             {}, signed_size);
+                                             {}, DownloadLimits{signed_size});
         EXPECT_LE(most, signed_size);
         if (c.passes) {
             ASSERT_TRUE(done.has_value()) << done.error();
