@@ -166,6 +166,7 @@ std::expected<void, std::string> prepare_path_without_links(const Path& folder, 
 }
 
 std::expected<void, std::string> stage_and_verify(const Path& folder, const FileEntry& entry,
+                                                  std::uint64_t measured_size,
                                                   DownloadProgress& progress, std::vector<StagedFile>& staged,
                                                   Network& network, InstallReporter& reporter) {
     reporter.report_status(fmt::format("Downloading {}...", entry.path));
@@ -192,7 +193,7 @@ std::expected<void, std::string> stage_and_verify(const Path& folder, const File
         [&progress](std::uint64_t bytes_so_far, std::uint64_t content_length) {
             on_download_progress(progress, bytes_so_far, content_length);
         },
-        entry.size);
+        DownloadLimits{entry.signed_size, measured_size});
     if (!downloaded) {
         return std::unexpected(downloaded.error());
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -49,8 +50,11 @@ std::expected<void, std::string> prepare_path_without_links(const std::filesyste
 // Downloads one entry next to its final place and checks its digest. The file
 // is recorded in `staged` before its first byte is written, so remove_staged
 // always finds it. The entry's final and temporary names are refused when
-// Windows could not hold them or when a link lies on the way to them.
+// Windows could not hold them or when a link lies on the way to them. The
+// download may not grow past the entry's signed size, or else past
+// `measured_size`, the plan's size of it (0: not known).
 std::expected<void, std::string> stage_and_verify(const std::filesystem::path& folder, const FileEntry& entry,
+                                                  std::uint64_t measured_size,
                                                   DownloadProgress& progress, std::vector<StagedFile>& staged,
                                                   Network& network, InstallReporter& reporter);
 

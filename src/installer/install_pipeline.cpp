@@ -72,13 +72,14 @@ InstallOutcome run_install(const InstallRequest& request, InstallReporter& repor
     for (std::size_t index = 0; index < plan->files.size(); ++index) {
         const FileEntry& entry = plan->files[index];
         progress.file_index = index;
-        if (auto verified = stage_and_verify(folder, entry, progress, staged, *services.network, reporter); !verified) {
+        const auto size = plan->sizes.find(entry.path);
+        const std::uint64_t measured = size != plan->sizes.end() ? size->second : 0;
+        if (auto verified = stage_and_verify(folder, entry, measured, progress, staged, *services.network, reporter);
+            !verified) {
             remove_staged(staged);
             return std::unexpected(verified.error());
         }
-        if (const auto size = plan->sizes.find(entry.path); size != plan->sizes.end()) {
-            progress.done_bytes += size->second;
-        }
+        progress.done_bytes += measured;
     }
 
     // From the first rename to the local manifest the folder is between two

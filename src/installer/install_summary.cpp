@@ -21,38 +21,6 @@ std::uint64_t total_of(const InstallPlan& plan) {
     return total;
 }
 
-bool same_component(const std::filesystem::path& a, const std::filesystem::path& b, bool is_root_name) {
-    if (!is_root_name) {
-        return a == b;
-    }
-    // Drive letters compare without regard to case.
-    const std::string x = platform::display_text(a);
-    const std::string y = platform::display_text(b);
-    return x.size() == y.size() &&
-           std::equal(x.begin(), x.end(), y.begin(), [](char p, char q) {
-               const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-               return lower(p) == lower(q);
-           });
-}
-
-bool is_component_prefix(const std::filesystem::path& mount_point, const std::filesystem::path& folder) {
-    auto m = mount_point.begin();
-    auto f = folder.begin();
-    for (; m != mount_point.end(); ++m, ++f) {
-        if (m->empty()) {
-            continue;  // the empty last element of a mount point written with a trailing separator
-        }
-        if (f == folder.end()) {
-            return false;
-        }
-        const bool root_name = m == mount_point.begin() && mount_point.has_root_name();
-        if (!same_component(*m, *f, root_name)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string component_name(std::string_view path) {
@@ -118,25 +86,9 @@ void apply_install_plan(InstallerWindow& window, const std::expected<InstallPlan
     window.set_required_space(format_size(total));
 }
 
-std::optional<platform::Volume> volume_of(const std::filesystem::path& folder, const std::vector<platform::Volume>& volumes) {
-    std::optional<platform::Volume> chosen;
-    std::size_t chosen_length = 0;
-    for (const platform::Volume& volume : volumes) {
-        if (!is_component_prefix(volume.mount_point, folder)) {
-            continue;
-        }
-        const std::size_t length = volume.mount_point.native().size();
-        if (!chosen || length >= chosen_length) {
-            chosen = volume;
-            chosen_length = length;
-        }
-    }
-    return chosen;
-}
-
 void refresh_available_space(InstallerWindow& window, const std::vector<platform::Volume>& volumes) {
     const std::filesystem::path folder = platform::path_from_utf8(window.install_path());
-    const auto volume = folder.is_absolute() ? volume_of(folder, volumes) : std::nullopt;
+    const auto volume = folder.is_absolute() ? platform::volume_of(folder, volumes) : std::nullopt;
     window.set_available_space(volume ? format_size(volume->free_bytes) : "Unknown");
 }
 

@@ -25,10 +25,6 @@ std::string format_size(std::uint64_t bytes);
 // The prefetched plan, or why there is none, into the Preview page's figures.
 void apply_install_plan(InstallerWindow& window, const std::expected<InstallPlan, std::string>& plan);
 
-// The volume that holds `folder`: the longest mount point that is a prefix of it,
-// component by component (a drive letter in any case); the later one on a tie.
-std::optional<platform::Volume> volume_of(const std::filesystem::path& folder, const std::vector<platform::Volume>& volumes);
-
 // available-space for the folder in install-path.
 void refresh_available_space(InstallerWindow& window, const std::vector<platform::Volume>& volumes);
 

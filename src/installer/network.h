@@ -36,6 +36,18 @@ struct InstallPlan {
 // when a later source takes over.
 using DownloadProgressCallback = std::function<void(std::uint64_t written, std::uint64_t total)>;
 
+// What one download may grow to. A body that would pass the bound fails its
+// source at once, so a server that never stops sending cannot fill the disk.
+struct DownloadLimits {
+    // The size a signed manifest gives the file.
+    std::optional<std::uint64_t> signed_size{};
+    // The size the plan measured for the file, 0 when none was found; it
+    // bounds the body when there is no signed size.
+    std::uint64_t measured_size = 0;
+
+    bool operator==(const DownloadLimits&) const = default;
+};
+
 class Network {
 public:
     virtual ~Network() = default;
@@ -44,12 +56,12 @@ public:
     virtual std::expected<InstallPlan, std::string> fetch_install_plan() = 0;
 
     // Tries each url in order until one delivers the whole body into
-    // `destination`; a failed attempt leaves no file behind. With a signed
-    // size, an attempt whose body would pass it fails at once.
+    // `destination`; a failed attempt leaves no file behind. An attempt whose
+    // body would pass `limits` fails at once.
     virtual std::expected<void, std::string> download_file(const std::vector<std::string>& urls,
                                                            const std::filesystem::path& destination,
                                                            const DownloadProgressCallback& progress,
-                                                           std::optional<std::uint64_t> signed_size) = 0;
+                                                           const DownloadLimits& limits) = 0;
 
     // The entry's own url, then its release-asset url, each only when it is a
     // known asset.

@@ -17,7 +17,7 @@ struct FileEntry {
     std::string url;
     // The size in bytes that a signed manifest gives the file; never set by
     // parse_manifest. A download that passes it fails at once.
-    std::optional<std::uint64_t> size{};
+    std::optional<std::uint64_t> signed_size{};
 
     bool operator==(const FileEntry&) const = default;
 };

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "platform/os_error.h"
@@ -20,5 +21,9 @@ struct Volume {
 // Every mount point of every mounted volume; a volume mounted in two places is
 // listed twice.
 std::expected<std::vector<Volume>, OsError> mounted_volumes();
+
+// The volume that holds `folder`: the longest mount point that is a prefix of it,
+// component by component (a drive letter in any case); the later one on a tie.
+std::optional<Volume> volume_of(const std::filesystem::path& folder, const std::vector<Volume>& volumes);
 
 }  // namespace fenwix::platform

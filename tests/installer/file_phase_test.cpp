@@ -106,7 +106,7 @@ TEST(StagingNames, SuffixesGoOnTheLastComponentsText) {
 class StageAndVerifyTest : public ::testing::Test {
 protected:
     std::expected<void, std::string> stage(const FileEntry& entry) {
-        return stage_and_verify(dir_.path(), entry, progress_, staged_, network_, reporter_);
+        return stage_and_verify(dir_.path(), entry, 0, progress_, staged_, network_, reporter_);
     }
 
     test::TempDir dir_;
@@ -168,7 +168,7 @@ TEST_F(StageAndVerifyTest, APathWindowsCannotHoldIsRefusedBeforeAnythingIsMade) 
     const std::size_t units = (folder / "x.dll.tmp").string().size();
     ASSERT_GT(units, 32'767u);
 
-    const auto staged = stage_and_verify(folder, entry, progress_, staged_, network_, reporter_);
+    const auto staged = stage_and_verify(folder, entry, 0, progress_, staged_, network_, reporter_);
 
     EXPECT_EQ(staged, std::unexpected(fmt::format(
                           "rejected manifest entry `x.dll`: path is {} UTF-16 code units long; Windows holds at most 32767",

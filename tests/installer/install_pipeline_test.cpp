@@ -62,9 +62,11 @@ protected:
 };
 
 TEST_F(InstallPipelineTest, InstallsEveryFileRegistersAndReportsEachStep) {
-    network_.add("Fenwix.exe", "#!/bin/sh\n");
+    network_.add("Fenwix.exe", "#!/bin/sh\n").signed_size = 10;
     network_.add("engine/core.dll", std::string(3000, 'c'));
     ASSERT_TRUE(install());
+    // Each download is held to its signed size, else the plan's.
+    EXPECT_EQ(network_.limits_seen, (std::vector<DownloadLimits>{{10, 10}, {std::nullopt, 3000}}));
 
     EXPECT_EQ(lines_, (std::vector<std::string>{
                           "Preparing installation...", "Downloading Fenwix.exe...", "Verifying Fenwix.exe...",

@@ -26,7 +26,7 @@ public:
     std::vector<std::string> download_sources(const FileEntry&) override { return {}; }
     std::expected<void, std::string> download_file(const std::vector<std::string>&, const std::filesystem::path&,
                                                    const DownloadProgressCallback&,
-                                                   std::optional<std::uint64_t>) override {
+                                                   const DownloadLimits&) override {
         return std::unexpected(std::string("offline"));
     }
 };

@@ -35,7 +35,8 @@ public:
     std::expected<void, std::string> download_file(const std::vector<std::string>& urls,
                                                    const std::filesystem::path& destination,
                                                    const DownloadProgressCallback& progress,
-                                                   std::optional<std::uint64_t>) override {
+                                                   const DownloadLimits& limits) override {
+        limits_seen.push_back(limits);
         std::string last_error = "no download sources available";
         for (const std::string& url : urls) {
             ++download_requests;
@@ -77,6 +78,8 @@ public:
     bool declare_length = true;
     std::atomic<int> plan_requests{0};
     std::atomic<int> download_requests{0};
+    // What each download_file call was held to.
+    std::vector<DownloadLimits> limits_seen;
 
 private:
     std::expected<void, std::string> download_one(const std::string& url, const std::filesystem::path& destination,

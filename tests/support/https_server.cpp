@@ -210,6 +210,23 @@ void HttpsServer::answer(const std::string& method, const std::string& path, con
                 return !stopping_changed_.wait_for(lock, route.drip_pause, [this] { return stopping_; });
             });
         return;
+    case Route::Kind::RedirectWithBody:
+        response.status = 302;
+        response.set_header("Location", route.location);
+        response.set_chunked_content_provider(
+            type, [route, piece = std::string(16'384, 'r')](std::size_t offset, httplib::DataSink& sink) {
+                if (offset >= route.generated_size) {
+                    sink.done();
+                    return true;
+                }
+                const std::size_t length = std::min<std::uint64_t>(piece.size(), route.generated_size - offset);
+                if (!sink.write(piece.data(), length)) {
+                    return false;
+                }
+                *route.body_bytes_taken += length;
+                return true;
+            });
+        return;
     case Route::Kind::Generated:
         response.set_content_provider(
             static_cast<std::size_t>(route.generated_size), type,

@@ -4,6 +4,7 @@
 // picks, with a certificate from a throw-away CA made at test time. Each path
 // gets a route that says how to answer, including the ways real servers fail.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -37,7 +38,7 @@ struct TestCertificates {
 const TestCertificates& test_certificates();
 
 struct Route {
-    enum class Kind { Body, Status, CutOff, Redirect, Stall, Generated, Drip };
+    enum class Kind { Body, Status, CutOff, Redirect, Stall, Generated, Drip, RedirectWithBody };
     // How a HEAD request for the path is answered; GET is never affected.
     enum class Head { Normal, NoLength, ZeroLength, Fails };
 
@@ -53,6 +54,8 @@ struct Route {
     std::chrono::milliseconds drip_pause{0};
     // Runs in the server's thread before it answers; tests hold responses with it.
     std::function<void()> before_answer;
+    // Body bytes the client took from a RedirectWithBody answer.
+    std::shared_ptr<std::atomic<std::uint64_t>> body_bytes_taken;
 
     static Route file(std::string body) {
         Route route;
@@ -98,6 +101,15 @@ struct Route {
         route.kind = Kind::Drip;
         route.drip_piece = piece;
         route.drip_pause = pause;
+        return route;
+    }
+    // A 302 to `location` whose body goes on for `size` bytes (sent chunked,
+    // as fast as the client takes it), and the count of what it took.
+    static Route redirect_with_body(std::string location, std::uint64_t size) {
+        Route route = redirect(std::move(location));
+        route.kind = Kind::RedirectWithBody;
+        route.generated_size = size;
+        route.body_bytes_taken = std::make_shared<std::atomic<std::uint64_t>>(0);
         return route;
     }
     // `size` bytes made on the fly, never held in memory.

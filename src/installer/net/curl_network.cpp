@@ -18,8 +18,8 @@ std::expected<InstallPlan, std::string> CurlNetwork::fetch_install_plan() {
 std::expected<void, std::string> CurlNetwork::download_file(const std::vector<std::string>& urls,
                                                             const std::filesystem::path& destination,
                                                             const DownloadProgressCallback& progress,
-                                                            std::optional<std::uint64_t> signed_size) {
-    return net::download_file(settings_, urls, destination, progress, options_, signed_size);
+                                                            const DownloadLimits& limits) {
+    return net::download_file(settings_, urls, destination, progress, options_, limits);
 }
 
 std::vector<std::string> CurlNetwork::download_sources(const FileEntry& entry) {

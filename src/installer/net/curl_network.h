@@ -18,7 +18,7 @@ public:
     std::expected<void, std::string> download_file(const std::vector<std::string>& urls,
                                                    const std::filesystem::path& destination,
                                                    const DownloadProgressCallback& progress,
-                                                   std::optional<std::uint64_t> signed_size) override;
+                                                   const DownloadLimits& limits) override;
     std::vector<std::string> download_sources(const FileEntry& entry) override;
 
 private:

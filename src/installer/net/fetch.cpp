@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "installer/net/wire_url.h"
@@ -17,6 +18,7 @@
 #include "platform/log.h"
 #include "platform/path_text.h"
 #include "platform/text_encoding.h"
+#include "platform/volumes.h"
 
 namespace fenwix::net {
 
@@ -36,10 +38,33 @@ std::string_view trim_header_space(std::string_view text) {
     return text;
 }
 
-// One request on one client. libcurl shows the headers of every response on
-// the way, redirects included; this tells the final response's headers apart,
-// because a failure before them means no response arrived, and a failure
-// after them is a failure to read the body.
+// Where a redirect's Location leads from `from`, resolved as libcurl resolves
+// the redirects it follows itself.
+std::expected<std::string, std::string> redirect_target(const std::string& from, const std::string& location) {
+    struct Cleanup {
+        void operator()(CURLU* url) const { curl_url_cleanup(url); }
+    };
+    const std::unique_ptr<CURLU, Cleanup> url(curl_url());
+    CURLUcode code = curl_url_set(url.get(), CURLUPART_URL, from.c_str(), 0);
+    if (code == CURLUE_OK) {
+        code = curl_url_set(url.get(), CURLUPART_URL, location.c_str(), CURLU_URLENCODE | CURLU_ALLOW_SPACE);
+    }
+    char* text = nullptr;
+    if (code == CURLUE_OK) {
+        code = curl_url_get(url.get(), CURLUPART_URL, &text, 0);
+    }
+    if (code != CURLUE_OK) {
+        return std::unexpected(fmt::format("The redirect target URL could not be parsed: {}", curl_url_strerror(code)));
+    }
+    std::string target(text);
+    curl_free(text);
+    return target;
+}
+
+// One request on one client, with the redirects it meets. Each redirect is
+// dropped as soon as its headers are in and followed with a new request on
+// the same client: its body is never read, so a server cannot hold a fetch
+// with an endless one.
 class Exchange {
 public:
     // Called once the final response's headers are in; false ends the transfer.
@@ -49,13 +74,31 @@ public:
 
     CURLcode run(NetClient& client, const std::string& url, bool head_only) {
         handle_ = client.handle();
-        curl_easy_setopt(handle_, CURLOPT_URL, wire_url(url).c_str());
         curl_easy_setopt(handle_, CURLOPT_NOBODY, head_only ? 1L : 0L);
         curl_easy_setopt(handle_, CURLOPT_HEADERFUNCTION, &Exchange::header_line);
         curl_easy_setopt(handle_, CURLOPT_HEADERDATA, this);
         curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &Exchange::body_piece);
         curl_easy_setopt(handle_, CURLOPT_WRITEDATA, this);
-        return client.perform();
+        std::string target = wire_url(url);
+        for (long followed = 0;; ++followed) {
+            redirect_.reset();
+            curl_easy_setopt(handle_, CURLOPT_URL, target.c_str());
+            const CURLcode code = client.perform();
+            if (!redirect_) {
+                return code;
+            }
+            // The same limit and words as libcurl's own following.
+            if (followed == MAX_REDIRECTS) {
+                client.fail_with(fmt::format("Maximum ({}) redirects followed", MAX_REDIRECTS));
+                return CURLE_TOO_MANY_REDIRECTS;
+            }
+            auto next = redirect_target(target, *redirect_);
+            if (!next) {
+                client.fail_with(std::move(next.error()));
+                return CURLE_URL_MALFORMAT;
+            }
+            target = std::move(*next);
+        }
     }
 
     bool response_arrived() const { return headers_complete_; }
@@ -75,15 +118,19 @@ private:
         const std::size_t length = size * count;
         const std::string_view line(data, length);
         if (line.starts_with("HTTP/")) {
-            self.location_ = false;
+            self.location_.reset();
             self.content_length_.reset();
             return length;
         }
         if (trim_header_space(line).empty()) {
             long status = 0;
             curl_easy_getinfo(self.handle_, CURLINFO_RESPONSE_CODE, &status);
-            const bool followed = status >= 300 && status < 400 && self.location_;
-            if (status >= 200 && status < 400 && !followed) {
+            if (status >= 300 && status < 400 && self.location_) {
+                // Ends this transfer before its body; run() follows.
+                self.redirect_ = std::move(self.location_);
+                return 0;
+            }
+            if (status >= 200 && status < 400) {
                 self.headers_complete_ = true;
                 if (!self.on_headers()) {
                     return 0;
@@ -95,8 +142,9 @@ private:
         if (colon != std::string_view::npos) {
             const auto name = line.substr(0, colon);
             const auto value = trim_header_space(line.substr(colon + 1));
-            if (equals_ignoring_ascii_case(name, "location")) {
-                self.location_ = true;
+            // libcurl ignores an empty Location, and so does this.
+            if (equals_ignoring_ascii_case(name, "location") && !value.empty() && !self.location_) {
+                self.location_ = std::string(value);
             } else if (equals_ignoring_ascii_case(name, "content-length") && !self.content_length_) {
                 self.content_length_ = std::string(value);
             }
@@ -118,7 +166,8 @@ private:
 
     CURL* handle_ = nullptr;
     bool headers_complete_ = false;
-    bool location_ = false;
+    std::optional<std::string> location_;
+    std::optional<std::string> redirect_;
     std::optional<std::string> content_length_;
 };
 
@@ -127,6 +176,7 @@ private:
 std::expected<std::string, std::string> fetch_text(const Settings& settings, const std::string& url,
                                                    const NetOptions& options, std::size_t max_bytes) {
     auto client = new_net_client(settings, options);
+    client.set_deadline(options.manifest_deadline);
     std::string body;
     std::optional<std::string> body_error;
     Exchange exchange;
@@ -187,7 +237,7 @@ std::expected<void, std::string> apply_signed_members(std::string_view body, con
     }
     manifest.sequence = members->sequence;
     for (std::size_t i = 0; i < manifest.files.size() && i < members->sizes.size(); ++i) {
-        manifest.files[i].size = members->sizes[i];
+        manifest.files[i].signed_size = members->sizes[i];
     }
     return {};
 }
@@ -224,23 +274,62 @@ std::string larger_than_signed(const std::string& url, std::uint64_t size) {
                        size);
 }
 
+std::string larger_than_measured(const std::string& url, std::uint64_t size) {
+    return fmt::format("failed to read download for {}: the body is larger than the {} byte(s) its size probe found",
+                       url, size);
+}
+
+// How many bytes a download may write before the free space of its file's
+// volume falls below the reserve; nothing when that cannot be told, and then
+// the file system's own "disk full" is what stops it.
+std::optional<std::uint64_t> writable_before_reserve(const std::filesystem::path& destination,
+                                                     const NetOptions& options) {
+    if (options.free_space_reserve == 0) {
+        return std::nullopt;
+    }
+    std::error_code error;
+    const auto absolute = std::filesystem::absolute(destination, error);
+    auto volumes = platform::mounted_volumes();
+    if (error || !volumes) {
+        return std::nullopt;
+    }
+    const auto volume = platform::volume_of(absolute, *volumes);
+    if (!volume) {
+        return std::nullopt;
+    }
+    return volume->free_bytes > options.free_space_reserve ? volume->free_bytes - options.free_space_reserve : 0;
+}
+
 std::expected<void, std::string> download_attempt(const Settings& settings, const std::string& url,
                                                   const std::filesystem::path& destination,
                                                   const DownloadProgressCallback& progress, const NetOptions& options,
-                                                  std::optional<std::uint64_t> signed_size) {
+                                                  const DownloadLimits& limits) {
     auto client = new_net_client(settings, options);
+    // The bound the body is held to, and the reason given when it passes it.
+    std::optional<std::uint64_t> bound = limits.signed_size;
+    auto too_large = larger_than_signed;
+    if (!bound && limits.measured_size > 0) {
+        bound = limits.measured_size;
+        too_large = larger_than_measured;
+    }
+    client.set_deadline(bound ? download_deadline(options, *bound) : options.unsized_download_deadline);
     platform::File file;
     std::optional<std::string> local_error;
+    std::optional<std::uint64_t> writable;
     std::uint64_t total = 0;
     std::uint64_t written = 0;
     Exchange exchange;
     exchange.on_headers = [&] {
         total = exchange.declared_length();
         log::debug(MODULE_NET, "GET {} -> {} byte(s)", url, total);
-        if (signed_size && total > *signed_size) {
-            local_error = larger_than_signed(url, *signed_size);
+        if (bound && total > *bound) {
+            local_error = too_large(url, *bound);
             return false;
         }
+        if (!bound && total > 0) {
+            client.set_deadline(download_deadline(options, total));
+        }
+        writable = writable_before_reserve(destination, options);
         auto created = platform::File::create_replacing(destination);
         if (!created) {
             local_error = fmt::format("failed to create {}: {}", platform::display_text(destination),
@@ -252,9 +341,15 @@ std::expected<void, std::string> download_attempt(const Settings& settings, cons
     };
     exchange.on_body = [&](std::string_view piece) {
         // Checked before the piece is written: a server cannot make the file
-        // grow past what the maker signed, however long it keeps sending.
-        if (signed_size && piece.size() > *signed_size - written) {
-            local_error = larger_than_signed(url, *signed_size);
+        // grow past what the maker signed or the probe found, however long it
+        // keeps sending.
+        if (bound && piece.size() > *bound - written) {
+            local_error = too_large(url, *bound);
+            return false;
+        }
+        if (writable && piece.size() > *writable - written) {
+            local_error = fmt::format("failed to write {}: the volume would have less than {} byte(s) free",
+                                      platform::display_text(destination), options.free_space_reserve);
             return false;
         }
         if (auto done = file.write_all(piece); !done) {
@@ -288,6 +383,7 @@ std::expected<void, std::string> download_attempt(const Settings& settings, cons
 std::optional<std::uint64_t> probe_one(const Settings& settings, const std::string& url, const NetOptions& options) {
     {
         auto client = new_net_client(settings, options);
+        client.set_deadline(options.probe_deadline);
         Exchange head;
         if (head.run(client, url, true) != CURLE_OK) {
             return std::nullopt;
@@ -297,6 +393,7 @@ std::optional<std::uint64_t> probe_one(const Settings& settings, const std::stri
         }
     }
     auto client = new_net_client(settings, options);
+    client.set_deadline(options.probe_deadline);
     Exchange get;
     // Only the headers matter: stop before the body.
     get.on_headers = [] { return false; };
@@ -351,10 +448,10 @@ std::vector<std::string> download_sources(const Settings& settings, const FileEn
 std::expected<void, std::string> download_file(const Settings& settings, const std::vector<std::string>& urls,
                                                const std::filesystem::path& destination,
                                                const DownloadProgressCallback& progress, const NetOptions& options,
-                                               std::optional<std::uint64_t> signed_size) {
+                                               const DownloadLimits& limits) {
     std::string last_error = "no download sources available";
     for (const auto& url : urls) {
-        auto attempt = download_attempt(settings, url, destination, progress, options, signed_size);
+        auto attempt = download_attempt(settings, url, destination, progress, options, limits);
         if (attempt) {
             return {};
         }

@@ -53,7 +53,7 @@ std::expected<void, std::string> download_file(const Settings& settings,
                                                const std::filesystem::path& destination,
                                                const DownloadProgressCallback& progress,
                                                const NetOptions& options = {},
-                                               std::optional<std::uint64_t> signed_size = std::nullopt);
+                                               const DownloadLimits& limits = {});
 
 // HEAD first; when that declares no length, the headers of a GET. Nothing
 // when no url tells a size.

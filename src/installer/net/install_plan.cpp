@@ -39,7 +39,10 @@ std::expected<InstallPlan, std::string> fetch_install_plan(const Settings& setti
     std::vector<std::pair<std::string, std::uint64_t>> sizes;
     sizes.reserve(manifest->files.size());
     for (const auto& entry : manifest->files) {
-        const auto size = probe_size(settings, download_sources(settings, entry), options);
+        // A signed size is the maker's word; a probe only asks a source, which
+        // need not hold the key. With every size signed no probe is sent.
+        const auto size = entry.signed_size ? entry.signed_size
+                                            : probe_size(settings, download_sources(settings, entry), options);
         sizes.emplace_back(entry.path, size.value_or(0));
     }
     std::ranges::stable_sort(sizes, {}, &std::pair<std::string, std::uint64_t>::first);

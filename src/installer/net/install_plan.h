@@ -29,8 +29,8 @@ private:
     std::optional<InstallPlan> plan_;
 };
 
-// The cached plan, or the manifest with every file's size probed, which is
-// then cached. A failure leaves the cache as it was, so the next call tries
+// The cached plan, or the manifest with every file's size, which is then
+// cached: the size a signed manifest gives it, else the one its probe finds. A failure leaves the cache as it was, so the next call tries
 // the network again.
 std::expected<InstallPlan, std::string> fetch_install_plan(const Settings& settings,
                                                            InstallPlanCache& cache = InstallPlanCache::process_wide(),

@@ -1,5 +1,6 @@
 #include "installer/net/net_client.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -13,7 +14,6 @@ namespace fenwix::net {
 
 namespace {
 
-constexpr long MAX_REDIRECTS = 10;
 constexpr long RECEIVE_BUFFER_BYTES = 65'536;
 
 std::optional<std::string> read_whole_file(const char* path) {
@@ -69,9 +69,20 @@ void ensure_curl_initialised() {
     (void)initialised;
 }
 
-int NetClient::Throughput::on_progress(void* self_pointer, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
-    auto& self = *static_cast<Throughput*>(self_pointer);
+std::chrono::milliseconds download_deadline(const NetOptions& options, std::uint64_t size) {
+    const std::uint64_t rate = std::max<std::uint64_t>(options.download_deadline_rate, 1);
+    const auto limit = static_cast<std::uint64_t>(std::chrono::milliseconds::max().count() / 2);
+    const std::uint64_t transfer = size / rate * 1000 + size % rate * 1000 / rate;
+    return options.download_allowance + std::chrono::milliseconds(static_cast<std::int64_t>(std::min(transfer, limit)));
+}
+
+int NetClient::Watch::on_progress(void* self_pointer, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
+    auto& self = *static_cast<Watch*>(self_pointer);
     const Clock::time_point now = Clock::now();
+    if (std::chrono::duration_cast<std::chrono::milliseconds>(now - self.made) >= self.deadline) {
+        self.past_deadline = true;
+        return 1;
+    }
     const auto bytes = static_cast<std::uint64_t>(received < 0 ? 0 : received);
     if (self.samples.empty()) {
         self.samples.emplace_back(self.started, 0);
@@ -98,17 +109,25 @@ int NetClient::Throughput::on_progress(void* self_pointer, curl_off_t, curl_off_
 
 CURLcode NetClient::perform() {
     error_buffer_[0] = '\0';
-    throughput_->started = Throughput::Clock::now();
-    throughput_->samples.clear();
-    throughput_->too_slow = false;
+    own_error_.clear();
+    watch_->started = Watch::Clock::now();
+    watch_->samples.clear();
+    watch_->too_slow = false;
     return curl_easy_perform(handle_.get());
 }
 
 std::string NetClient::describe(CURLcode code) const {
-    if (code == CURLE_ABORTED_BY_CALLBACK && throughput_->too_slow) {
+    if (!own_error_.empty()) {
+        return own_error_;
+    }
+    if (code == CURLE_ABORTED_BY_CALLBACK && watch_->past_deadline) {
+        return fmt::format("Operation timed out: the request took longer than its deadline of {:g} seconds",
+                           std::chrono::duration<double>(watch_->deadline).count());
+    }
+    if (code == CURLE_ABORTED_BY_CALLBACK && watch_->too_slow) {
         // Worded like libcurl's own stall message, which it stands beside.
         return fmt::format("Operation too slow. Less than {} bytes/sec transferred the last {:g} seconds",
-                           throughput_->floor, std::chrono::duration<double>(throughput_->window).count());
+                           watch_->floor, std::chrono::duration<double>(watch_->window).count());
     }
     if (error_buffer_[0] != '\0') {
         return error_buffer_.get();
@@ -128,12 +147,10 @@ NetClient new_net_client(const Settings& settings, const NetOptions& options) {
     // Worker threads: no signals for name resolution time-outs.
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
-    // Every request is verified HTTPS, whatever a base or a manifest names, and
-    // a redirect cannot turn it into a plain one.
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    // Every request is verified HTTPS, whatever a base, a manifest or a
+    // redirect names.
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     // Older Windows still offers TLS 1.0 and 1.1 through Schannel.
     curl_easy_setopt(handle, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
@@ -145,11 +162,12 @@ NetClient new_net_client(const Settings& settings, const NetOptions& options) {
     curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, RECEIVE_BUFFER_BYTES);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stall_limit.count()));
-    client.throughput_ = std::make_unique<NetClient::Throughput>();
-    client.throughput_->floor = options.throughput_floor;
-    client.throughput_->window = options.throughput_window;
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &NetClient::Throughput::on_progress);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, client.throughput_.get());
+    client.watch_ = std::make_unique<NetClient::Watch>();
+    client.watch_->floor = options.throughput_floor;
+    client.watch_->window = options.throughput_window;
+    client.watch_->made = NetClient::Watch::Clock::now();
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &NetClient::Watch::on_progress);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, client.watch_.get());
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     if (options.tls_sessions != nullptr) {
         curl_easy_setopt(handle, CURLOPT_SHARE, options.tls_sessions->share());

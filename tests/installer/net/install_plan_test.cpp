@@ -209,7 +209,7 @@ TEST_F(InstallPlanTest, PipelineSeesTheNetworkThroughItsInterface) {
     const auto done =
         network.download_file(sources, folder / "core.dll.tmp", [&](std::uint64_t written, std::uint64_t) {
             last_count = written;
-        }, std::nullopt);
+        }, DownloadLimits{});
 
     ASSERT_TRUE(done.has_value()) << done.error();
     EXPECT_EQ(read_file(folder / "core.dll.tmp"), std::string(5'000, 'c'));

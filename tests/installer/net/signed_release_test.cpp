@@ -4,6 +4,7 @@
 // exactly what it did before signing existed.
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "installer/install_pipeline.h"
 #include "installer/net/curl_network.h"
 #include "installer/net/fetch.h"
+#include "installer/net/install_plan.h"
 #include "manifest/file_digest.h"
 #include "manifest/signature_file.h"
 #include "net_test_support.h"
@@ -80,10 +82,29 @@ TEST_F(SignedReleaseTest, AGoodSignatureCarriesSequenceAndSizes) {
     EXPECT_EQ(manifest->version, "2.0");
     EXPECT_EQ(manifest->sequence, 12u);
     ASSERT_EQ(manifest->files.size(), 1u);
-    EXPECT_EQ(manifest->files[0].size, program.size());
+    EXPECT_EQ(manifest->files[0].signed_size, program.size());
     EXPECT_TRUE(warnings().empty());
     EXPECT_EQ(server.count("GET " + primary_manifest_path() + ".sig"), 1u);
     EXPECT_EQ(server.count("GET " + release_manifest_path()), 0u);
+}
+
+// With keys built in, the sizes the Preview page shows and the uninstall
+// entry records are the signed ones, not what a source answers to a probe;
+// and with every size signed, no probe is sent at all.
+TEST_F(SignedReleaseTest, SignedSizesAreThePlansSizesAndNoSourceIsProbed) {
+    serve_signed(primary_manifest_path(), signed_manifest("2.0", 12));
+    // A source that would claim a larger file.
+    server.route("/files/app/Fenwix.exe", Route::file(program + std::string(1 << 20, '#')));
+
+    net::InstallPlanCache cache;
+    const auto plan = net::fetch_install_plan(settings, cache, {}, freshness);
+
+    ASSERT_TRUE(plan.has_value()) << plan.error();
+    EXPECT_EQ(plan->sizes, (std::map<std::string, std::uint64_t>{{"Fenwix.exe", program.size()}}));
+    for (const auto& request : server.requests()) {
+        EXPECT_FALSE(request.starts_with("HEAD ")) << request;
+        EXPECT_FALSE(request.ends_with("Fenwix.exe")) << request;
+    }
 }
 
 // Each way a source can fail the signed path: that source is refused with a
@@ -262,7 +283,7 @@ TEST_F(SignedReleaseTest, ADownloadStopsAtItsSignedSize) {
         std::uint64_t most = 0;
         const auto done = net::download_file(settings, {server.url("/files/app/big.bin")}, dir / "big.bin",
                                              [&](std::uint64_t written, std::uint64_t) { most = std::max(most, written); },
-                                             {}, signed_size);
+                                             {}, DownloadLimits{signed_size});
         EXPECT_LE(most, signed_size);
         if (c.passes) {
             ASSERT_TRUE(done.has_value()) << done.error();
@@ -288,7 +309,7 @@ TEST_F(SignedReleaseTest, ABuildWithoutKeysBehavesAsBefore) {
 
     ASSERT_TRUE(manifest.has_value()) << manifest.error();
     EXPECT_EQ(manifest->sequence, std::nullopt);
-    EXPECT_EQ(manifest->files[0].size, std::nullopt);
+    EXPECT_EQ(manifest->files[0].signed_size, std::nullopt);
     EXPECT_EQ(server.requests(), (std::vector<std::string>{"GET " + primary_manifest_path()}));
     const std::string url = settings.primary_base + "windows/manifest.json";
     EXPECT_EQ(net_records(), (std::vector<CapturedRecord>{
