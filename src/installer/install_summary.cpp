@@ -26,13 +26,7 @@ bool same_component(const std::filesystem::path& a, const std::filesystem::path&
         return a == b;
     }
     // Drive letters compare without regard to case.
-    const std::string x = platform::display_text(a);
-    const std::string y = platform::display_text(b);
-    return x.size() == y.size() &&
-           std::equal(x.begin(), x.end(), y.begin(), [](char p, char q) {
-               const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-               return lower(p) == lower(q);
-           });
+    return platform::equals_ignoring_ascii_case(platform::display_text(a), platform::display_text(b));
 }
 
 bool is_component_prefix(const std::filesystem::path& mount_point, const std::filesystem::path& folder) {
