@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs one of them.
-#   tools/fuzz.sh manifest|entry [SECONDS] [extra libFuzzer options...]
+#   tools/fuzz.sh manifest|entry|reg_file [SECONDS] [extra libFuzzer options...]
 # The seeds in tests/fuzz/corpus/ are copied into a working corpus under the
 # build folder, so the run's discoveries never land in the repository; a
 # crashing input is written there too (crash-*), to be added as a seed.
 set -euo pipefail
 
-target=${1:?usage: tools/fuzz.sh manifest|entry [SECONDS] [libFuzzer options...]}
+target=${1:?usage: tools/fuzz.sh manifest|entry|reg_file [SECONDS] [libFuzzer options...]}
 seconds=${2:-600}
 shift $(( $# >= 2 ? 2 : 1 ))
 case "$target" in
   manifest) seeds=manifest ;;
   entry) seeds=entries ;;
+  reg_file) seeds=reg_file ;;
   *) echo "unknown fuzzer: $target" >&2; exit 2 ;;
 esac
 

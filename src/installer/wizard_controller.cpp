@@ -10,17 +10,12 @@
 #include "platform/log.h"
 #include "platform/panic.h"
 #include "platform/path_text.h"
+#include "platform/text_case.h"
 
 namespace fenwix {
 namespace {
 
 using Path = std::filesystem::path;
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 // The last component as a user reads the path: trailing separators do not
 // count, a root or an empty path has none.
@@ -45,7 +40,7 @@ Path default_install_path() {
 
 std::string ensure_product_folder(std::string_view folder) {
     const Path path = platform::path_from_utf8(folder);
-    if (auto last = last_component(path); last && equals_ignoring_ascii_case(*last, PRODUCT_FOLDER_NAME)) {
+    if (auto last = last_component(path); last && platform::equals_ignoring_ascii_case(*last, PRODUCT_FOLDER_NAME)) {
         return std::string(folder);
     }
     return platform::display_text(path / PRODUCT_FOLDER_NAME);

@@ -5,6 +5,7 @@
 
 #include "platform/files.h"
 #include "platform/sha256.h"
+#include "platform/text_encoding.h"
 
 namespace fenwix {
 namespace {
@@ -34,14 +35,7 @@ std::expected<std::string, platform::OsError> sha256_of(platform::File& file) {
         }
         digest.update(std::span(block).first(*got));
     }
-    static constexpr char HEX[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(64);
-    for (const std::uint8_t byte : digest.finish()) {
-        text.push_back(HEX[byte >> 4]);
-        text.push_back(HEX[byte & 0x0F]);
-    }
-    return text;
+    return platform::hex_text(digest.finish());
 }
 
 }  // namespace fenwix

@@ -121,23 +121,11 @@ std::expected<LocalManifest, std::string> load_local_manifest(const std::filesys
     const auto failed = [&](std::string_view why) {
         return std::unexpected(fmt::format("could not read {}: {}", platform::display_text(path), why));
     };
-    auto file = platform::File::open_read(path);
-    if (!file) {
-        return failed(file.error().text());
+    const auto text = platform::read_whole_file(path);
+    if (!text) {
+        return failed(text.error().text());
     }
-    std::string text;
-    std::byte buffer[16384];
-    for (;;) {
-        auto got = file->read(buffer);
-        if (!got) {
-            return failed(got.error().text());
-        }
-        if (*got == 0) {
-            break;
-        }
-        text.append(reinterpret_cast<const char*>(buffer), *got);
-    }
-    auto manifest = parse_local_manifest(text);
+    auto manifest = parse_local_manifest(*text);
     if (!manifest) {
         return failed(manifest.error());
     }

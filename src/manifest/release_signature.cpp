@@ -9,6 +9,7 @@
 #include "manifest/signature_file.h"
 #include "platform/release_key.h"
 #include "platform/sha256.h"
+#include "platform/text_encoding.h"
 
 namespace fenwix {
 
@@ -18,7 +19,7 @@ std::string key_id(const platform::ReleaseKey& key) {
     platform::Sha256 hash;
     hash.update(std::as_bytes(std::span(key.der())));
     const auto digest = hash.finish();
-    return hex_text(digest);
+    return platform::hex_text(digest);
 }
 
 }  // namespace
@@ -50,7 +51,7 @@ std::expected<void, std::string> check_release_signature(const std::vector<std::
     const auto message = std::as_bytes(std::span(manifest));
     std::optional<std::string> mismatch;
     for (const SignatureLine& line : *signatures) {
-        const std::string id = hex_text(line.key_id);
+        const std::string id = platform::hex_text(line.key_id);
         const auto key = std::ranges::find(trusted, id, &std::pair<std::string, platform::ReleaseKey>::first);
         if (key == trusted.end()) {
             continue;
@@ -64,7 +65,7 @@ std::expected<void, std::string> check_release_signature(const std::vector<std::
         return std::unexpected(fmt::format("the signature by key {} does not match the manifest", *mismatch));
     }
     return std::unexpected(fmt::format("signed only by key(s) this build does not trust ({})",
-                                       hex_text(signatures->front().key_id)));
+                                       platform::hex_text(signatures->front().key_id)));
 }
 
 }  // namespace fenwix

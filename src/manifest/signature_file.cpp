@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "manifest/installation_layout.h"
+#include "platform/text_encoding.h"
 
 namespace fenwix {
 
@@ -110,18 +111,7 @@ std::expected<std::vector<SignatureLine>, std::string> parse_signature_file(std:
 
 std::string signature_file_text(std::string_view key_id, std::span<const std::uint8_t, 64> signature) {
     return fmt::format("{} {}\n{} {} {}\n", FORMAT_NAME, FORMAT_VERSION, SIGNATURE_ALGORITHM, key_id,
-                       hex_text(signature));
-}
-
-std::string hex_text(std::span<const std::uint8_t> bytes) {
-    static constexpr char DIGITS[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(bytes.size() * 2);
-    for (const std::uint8_t byte : bytes) {
-        text += DIGITS[byte >> 4];
-        text += DIGITS[byte & 0x0F];
-    }
-    return text;
+                       platform::hex_text(signature));
 }
 
 }  // namespace fenwix

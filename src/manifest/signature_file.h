@@ -37,10 +37,6 @@ struct SignatureLine {
 // are skipped. The failure says what is wrong with the file, without a prefix.
 std::expected<std::vector<SignatureLine>, std::string> parse_signature_file(std::string_view text);
 
-// Bytes as lower-case hexadecimal digits, the way key ids and signatures are
-// written in the file.
-std::string hex_text(std::span<const std::uint8_t> bytes);
-
 // A whole file with one signature: by the key `key_id` (64 hex digits) over
 // r||s `signature`.
 std::string signature_file_text(std::string_view key_id, std::span<const std::uint8_t, 64> signature);

@@ -5,6 +5,7 @@
 #include <expected>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -63,6 +64,10 @@ private:
     explicit File(NativeHandle handle) : handle_(handle) {}
     NativeHandle handle_ = invalid_handle;
 };
+
+// Everything in the file, read through File::open_read, so with the same
+// sharing. For the small files that are parsed in one piece.
+std::expected<std::string, OsError> read_whole_file(const std::filesystem::path& path);
 
 // A file's metadata in the terms Windows uses, which is how shortcuts record it.
 struct FileMetadata {

@@ -135,4 +135,14 @@ std::string utf16_to_utf8(std::u16string_view units) {
     return out;
 }
 
+std::string hex_text(std::span<const std::uint8_t> bytes) {
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (const std::uint8_t byte : bytes) {
+        text += hex_digit(byte >> 4);
+        text += hex_digit(byte);
+    }
+    return text;
+}
+
 }  // namespace fenwix::platform

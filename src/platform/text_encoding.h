@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -32,5 +34,20 @@ std::u16string utf8_to_utf16(std::string_view bytes);
 
 // Unpaired surrogates become U+FFFD.
 std::string utf16_to_utf8(std::u16string_view units);
+
+// Bytes as lower-case hexadecimal, two digits a byte: digests, key ids and
+// signatures are all written this way.
+std::string hex_text(std::span<const std::uint8_t> bytes);
+
+// The digit for the low four bits of `value`. Percent-escapes in URLs take the
+// upper-case letters that RFC 3986 asks producers for.
+enum class HexLetters { Lower, Upper };
+constexpr char hex_digit(unsigned value, HexLetters letters = HexLetters::Lower) {
+    value &= 0x0F;
+    if (value < 10) {
+        return static_cast<char>('0' + value);
+    }
+    return static_cast<char>((letters == HexLetters::Upper ? 'A' : 'a') + (value - 10));
+}
 
 }  // namespace fenwix::platform

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/path_text.h"
+#include "platform/text_case.h"
 
 namespace fenwix::platform {
 namespace {
@@ -13,13 +14,7 @@ bool same_component(const std::filesystem::path& a, const std::filesystem::path&
         return a == b;
     }
     // Drive letters compare without regard to case.
-    const std::string x = display_text(a);
-    const std::string y = display_text(b);
-    return x.size() == y.size() &&
-           std::equal(x.begin(), x.end(), y.begin(), [](char p, char q) {
-               const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-               return lower(p) == lower(q);
-           });
+    return equals_ignoring_ascii_case(display_text(a), display_text(b));
 }
 
 bool is_component_prefix(const std::filesystem::path& mount_point, const std::filesystem::path& folder) {

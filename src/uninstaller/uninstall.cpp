@@ -180,25 +180,6 @@ void remove_protocol(const fs::path& folder, Problems& problems) {
     }
 }
 
-std::optional<std::string> read_all(const fs::path& path) {
-    auto file = platform::File::open_read(path);
-    if (!file) {
-        return std::nullopt;
-    }
-    std::string bytes;
-    std::byte buffer[16384];
-    for (;;) {
-        auto got = file->read(buffer);
-        if (!got) {
-            return std::nullopt;
-        }
-        if (*got == 0) {
-            return bytes;
-        }
-        bytes.append(reinterpret_cast<const char*>(buffer), *got);
-    }
-}
-
 // A link the user has pointed elsewhere, or one of another installation,
 // is not ours to remove.
 void remove_link(const std::expected<fs::path, std::string>& link, const fs::path& folder, Problems& problems) {
@@ -209,7 +190,7 @@ void remove_link(const std::expected<fs::path, std::string>& link, const fs::pat
     if (!platform::exists(*link)) {
         return;
     }
-    const auto bytes = read_all(*link);
+    const auto bytes = platform::read_whole_file(*link);
     if (!bytes) {
         problems.add("could not read {}", shown(*link));
         return;

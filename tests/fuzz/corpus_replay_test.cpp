@@ -1,33 +1,9 @@
-// Runs every seed of the fuzzers' corpus through the same checks as the
-// fuzzers, so a regression input added there fails the ordinary build.
-
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
+#include "corpus_replay.h"
 
 #include "fuzz_checks.h"
-#include "support/file_text.h"
 
 namespace fenwix::fuzz {
 namespace {
-
-std::filesystem::path corpus(const char* name) {
-    const char* source = std::getenv("FENWIX_SOURCE_DIR");
-    return std::filesystem::path(source != nullptr ? source : ".") / "tests/fuzz/corpus" / name;
-}
-
-template <typename Check>
-void replay(const char* name, Check check) {
-    const std::filesystem::path folder = corpus(name);
-    ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
-    int seeds = 0;
-    for (const auto& item : std::filesystem::directory_iterator(folder)) {
-        ++seeds;
-        EXPECT_EQ(check(test::read_file(item.path())), std::nullopt) << item.path();
-    }
-    EXPECT_GT(seeds, 0) << "no seeds in " << folder;
-}
 
 TEST(CorpusReplay, ManifestSeeds) { replay("manifest", check_manifest_input); }
 

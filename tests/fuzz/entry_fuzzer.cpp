@@ -1,15 +1,6 @@
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string_view>
-
 #include "fuzz_checks.h"
+#include "fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    if (const auto broken = fenwix::fuzz::check_entry_input(bytes)) {
-        std::fprintf(stderr, "broken property: %s\n", broken->c_str());
-        std::abort();
-    }
-    return 0;
+    return fenwix::fuzz::run_input(data, size, fenwix::fuzz::check_entry_input);
 }

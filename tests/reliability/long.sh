@@ -5,7 +5,7 @@
 #    larger release (FENWIX_RELIABILITY_LONG=1; it is deterministic), the
 #    network, hostile-manifest and disk tests repeated (FENWIX_RELIABILITY_REPEAT,
 #    default 10), so a fault that shows only now and then gets its chances.
-# 2. Runs both fuzzers side by side for FUZZ_SECONDS each (default 1800: half
+# 2. Runs the three fuzzers side by side for FUZZ_SECONDS each (default 1800: half
 #    an hour), in build-fuzz/ with clang; a finding is written there as
 #    crash-*/timeout-* and makes this script fail.
 # Results go to build/reliability-long/; the summary is printed at the end.
@@ -37,15 +37,16 @@ for test in "${tests[@]}"; do
   echo "$test: $verdict, $rounds round(s) in $(( $(date +%s) - start )) s (log: $out/$test.log)" | tee -a "$out/summary.txt"
 done
 
-# Both fuzzers at once, one core each. A starved process can look hung, so the
+# The fuzzers at once, one core each. A starved process can look hung, so the
 # per-input limit is generous; real hangs in these parsers would take forever.
+targets=(manifest entry reg_file)
 pids=()
-for target in manifest entry; do
+for target in "${targets[@]}"; do
   tools/fuzz.sh "$target" "$fuzz_seconds" -timeout=120 >"$out/fuzz-$target.log" 2>&1 &
   pids+=($!)
 done
-for i in 0 1; do
-  target=$([ "$i" = 0 ] && echo manifest || echo entry)
+for i in "${!targets[@]}"; do
+  target=${targets[$i]}
   if wait "${pids[$i]}"; then verdict=passed; else verdict=FAILED; status=1; fi
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$out/fuzz-$target.log" | grep -o '[0-9]*$' || echo "?")
   echo "${target}_fuzzer: $verdict, $fuzz_seconds s, $runs inputs (log: $out/fuzz-$target.log)" | tee -a "$out/summary.txt"

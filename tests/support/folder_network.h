@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/path_text.h"
 #include "platform/sha256.h"
+#include "platform/text_encoding.h"
 
 namespace fenwix::test {
 
@@ -62,13 +63,7 @@ public:
     static std::string sha256_of(const std::string& body) {
         platform::Sha256 digest;
         digest.update(std::as_bytes(std::span(body.data(), body.size())));
-        static constexpr char hex[] = "0123456789abcdef";
-        std::string text;
-        for (auto byte : digest.finish()) {
-            text += hex[byte >> 4];
-            text += hex[byte & 15];
-        }
-        return text;
+        return platform::hex_text(digest.finish());
     }
 
     std::expected<InstallPlan, std::string> plan = InstallPlan{"1.4.0", "updater-hash", {}, {}};

@@ -17,19 +17,13 @@
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/path_text.h"
+#include "platform/text_case.h"
 #include "platform/text_encoding.h"
 #include "platform/volumes.h"
 
 namespace fenwix::net {
 
 namespace {
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
 
 std::string_view trim_header_space(std::string_view text) {
     const auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -143,9 +137,9 @@ private:
             const auto name = line.substr(0, colon);
             const auto value = trim_header_space(line.substr(colon + 1));
             // libcurl ignores an empty Location, and so does this.
-            if (equals_ignoring_ascii_case(name, "location") && !value.empty() && !self.location_) {
+            if (platform::equals_ignoring_ascii_case(name, "location") && !value.empty() && !self.location_) {
                 self.location_ = std::string(value);
-            } else if (equals_ignoring_ascii_case(name, "content-length") && !self.content_length_) {
+            } else if (platform::equals_ignoring_ascii_case(name, "content-length") && !self.content_length_) {
                 self.content_length_ = std::string(value);
             }
         }

@@ -2,29 +2,18 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include <fmt/format.h>
 
 #include "installer/net/tls_session_cache.h"
+#include "platform/files.h"
 
 namespace fenwix::net {
 
 namespace {
 
 constexpr long RECEIVE_BUFFER_BYTES = 65'536;
-
-std::optional<std::string> read_whole_file(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    std::ostringstream out;
-    out << in.rdbuf();
-    return std::move(out).str();
-}
 
 // Trust is the system store plus, when the build names one, an extra PEM file;
 // libcurl's CA file option replaces the system bundle instead of adding to it.
@@ -46,7 +35,7 @@ void set_trust_anchors(CURL* handle, const std::string& extra_bundle) {
     if (extra_bundle.empty()) {
         return;
     }
-    const auto extra = read_whole_file(extra_bundle.c_str());
+    const auto extra = platform::read_whole_file(extra_bundle);
     if (!extra) {
         // Let the transfer fail with libcurl's own words about the file.
         curl_easy_setopt(handle, CURLOPT_CAINFO, extra_bundle.c_str());
@@ -54,7 +43,7 @@ void set_trust_anchors(CURL* handle, const std::string& extra_bundle) {
     }
     std::string pem;
     if (system_bundle != nullptr) {
-        pem = read_whole_file(system_bundle).value_or("");
+        pem = platform::read_whole_file(system_bundle).value_or("");
         pem += '\n';
     }
     pem += *extra;

@@ -1,5 +1,7 @@
 #include "installer/net/wire_url.h"
 
+#include "platform/text_encoding.h"
+
 namespace fenwix::net {
 namespace {
 
@@ -27,7 +29,6 @@ std::size_t path_start(std::string_view url) {
 }  // namespace
 
 std::string wire_url(std::string_view url) {
-    static constexpr char hex[] = "0123456789ABCDEF";
     const std::size_t start = path_start(url);
     std::string out(url.substr(0, start));
     out.reserve(url.size());
@@ -38,8 +39,8 @@ std::string wire_url(std::string_view url) {
             continue;
         }
         out += '%';
-        out += hex[c >> 4];
-        out += hex[c & 0x0F];
+        out += platform::hex_digit(c >> 4, platform::HexLetters::Upper);
+        out += platform::hex_digit(c, platform::HexLetters::Upper);
     }
     return out;
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/message_box.h"
+#include "platform/text_case.h"
 
 namespace fenwix::platform {
 
@@ -46,7 +47,7 @@ bool ask_yes_no(std::string_view caption, std::string_view question) {
             break;
         }
         if (c != '\r' && c != ' ' && c != '\t') {
-            answer += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+            answer += ascii_lower(c);
         }
     }
     return answer == "y" || answer == "yes";

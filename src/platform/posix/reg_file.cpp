@@ -5,6 +5,9 @@
 
 #include <fmt/format.h>
 
+#include "platform/text_case.h"
+#include "platform/text_encoding.h"
+
 namespace fenwix::platform::host_registry {
 namespace {
 
@@ -14,13 +17,8 @@ constexpr std::u16string_view CRLF = u"\r\n";
 // regedit wraps hexadecimal data so that no line passes 80 columns.
 constexpr std::size_t HEX_WRAP_COLUMN = 77;
 
-char16_t fold(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c; }
-
-bool same_name(std::u16string_view a, std::u16string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
-               return fold(x) == fold(y);
-           });
-}
+// regedit compares key and value names by ASCII case only.
+bool same_name(std::u16string_view a, std::u16string_view b) { return equals_ignoring_ascii_case(a, b); }
 
 std::vector<std::u16string_view> components(std::u16string_view path) {
     std::vector<std::u16string_view> parts;
@@ -39,7 +37,7 @@ bool path_before(const Key& a, const Key& b) {
                                         [](std::u16string_view x, std::u16string_view y) {
                                             return std::lexicographical_compare(
                                                 x.begin(), x.end(), y.begin(), y.end(),
-                                                [](char16_t l, char16_t r) { return fold(l) < fold(r); });
+                                                [](char16_t l, char16_t r) { return ascii_lower(l) < ascii_lower(r); });
                                         });
 }
 
@@ -63,7 +61,6 @@ void append_quoted(std::u16string& out, std::u16string_view text) {
 // file's structure, so it takes this form.
 void append_hex_string(std::u16string& out, std::size_t line_start, std::u16string_view text) {
     out += u"hex(1):";
-    constexpr std::u16string_view digits = u"0123456789abcdef";
     std::vector<std::uint8_t> bytes;
     bytes.reserve(text.size() * 2 + 2);
     for (char16_t c : text) {
@@ -73,8 +70,8 @@ void append_hex_string(std::u16string& out, std::size_t line_start, std::u16stri
     bytes.push_back(0);
     bytes.push_back(0);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        out += digits[bytes[i] >> 4];
-        out += digits[bytes[i] & 0xF];
+        out += hex_digit(bytes[i] >> 4);
+        out += hex_digit(bytes[i]);
         if (i + 1 == bytes.size()) {
             break;
         }

@@ -67,26 +67,14 @@ std::expected<fs::path, Status> registry_file() {
 }
 
 std::expected<Hive, Status> load(const fs::path& file) {
-    auto in = File::open_read(file);
-    if (!in) {
-        if (in.error().code == ENOENT) {
+    const auto bytes = read_whole_file(file);
+    if (!bytes) {
+        if (bytes.error().code == ENOENT) {
             return Hive{};
         }
-        return std::unexpected(report(file, "read", in.error()));
+        return std::unexpected(report(file, "read", bytes.error()));
     }
-    std::string bytes;
-    std::byte buffer[16384];
-    for (;;) {
-        auto got = in->read(buffer);
-        if (!got) {
-            return std::unexpected(report(file, "read", got.error()));
-        }
-        if (*got == 0) {
-            break;
-        }
-        bytes.append(reinterpret_cast<const char*>(buffer), *got);
-    }
-    auto hive = host_registry::parse_reg_file(bytes);
+    auto hive = host_registry::parse_reg_file(*bytes);
     if (!hive) {
         const auto& error = hive.error();
         if (error.line == 0) {

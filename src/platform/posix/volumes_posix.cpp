@@ -1,8 +1,6 @@
 #include <sys/statvfs.h>
 
-#include <fstream>
-#include <sstream>
-
+#include "platform/files.h"
 #include "platform/posix/mountinfo.h"
 #include "platform/volumes.h"
 
@@ -49,14 +47,12 @@ std::vector<std::string> mount_points(std::string_view mountinfo) {
 }  // namespace host_volumes
 
 std::expected<std::vector<Volume>, OsError> mounted_volumes() {
-    std::ifstream in("/proc/self/mountinfo");
-    if (!in) {
-        return std::unexpected(last_os_error());
+    const auto text = read_whole_file("/proc/self/mountinfo");
+    if (!text) {
+        return std::unexpected(text.error());
     }
-    std::ostringstream text;
-    text << in.rdbuf();
     std::vector<Volume> volumes;
-    for (const std::string& point : host_volumes::mount_points(text.str())) {
+    for (const std::string& point : host_volumes::mount_points(*text)) {
         // A mount that cannot be asked (no permission, a dead network share)
         // is left out rather than shown as full.
         struct statvfs info {};

@@ -68,8 +68,11 @@ public:
     }
     Tinyproxy(const Tinyproxy&) = delete;
     Tinyproxy& operator=(const Tinyproxy&) = delete;
+    // Not SIGTERM: tinyproxy 1.11 once caught one here and went on running,
+    // and the test waited for it for minutes. Nothing it still holds is
+    // needed: it writes its log line by line.
     ~Tinyproxy() {
-        ::kill(pid_, SIGTERM);
+        ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
     }
 

@@ -12,6 +12,7 @@
 #include "platform/message_box.h"
 #include "platform/sha256.h"
 #include "platform/system_info.h"
+#include "platform/text_encoding.h"
 #include "platform/volumes.h"
 #include "platform/win32/message_box_win32.h"
 #include "platform/win32/system_info_win32.h"
@@ -88,20 +89,11 @@ TEST(SystemInfo, NamesWindows11AndTheProcessorArchitecture) {
     EXPECT_EQ(info.architecture, "x86_64");
 }
 
-std::string hex(const Sha256::Digest& digest) {
-    std::string out;
-    for (auto byte : digest) {
-        out += "0123456789abcdef"[byte >> 4];
-        out += "0123456789abcdef"[byte & 0xF];
-    }
-    return out;
-}
-
 TEST(Sha256, BCryptGivesTheStandardDigestsWhateverTheBlockSizes) {
-    EXPECT_EQ(hex(Sha256().finish()), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(hex_text(Sha256().finish()), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     Sha256 abc;
     abc.update(std::as_bytes(std::span("abc", 3)));
-    EXPECT_EQ(hex(abc.finish()), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(hex_text(abc.finish()), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     // One million 'a' in blocks of uneven sizes.
     const std::string block(9973, 'a');
     Sha256 million;
@@ -110,7 +102,7 @@ TEST(Sha256, BCryptGivesTheStandardDigestsWhateverTheBlockSizes) {
         million.update(std::as_bytes(std::span(block.data(), n)));
         left -= n;
     }
-    EXPECT_EQ(hex(million.finish()), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+    EXPECT_EQ(hex_text(million.finish()), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
 }
 
 struct BoxCall {
