@@ -22,6 +22,8 @@ import sys
 SECTION = re.compile(r"^ (?P<name>\S+)?\s+0x(?P<address>[0-9a-f]+)\s+0x(?P<size>[0-9a-f]+)\s+(?P<file>\S.*)$")
 OUTPUT_SECTION = re.compile(r"^(?P<name>\.\S+|\S+)\s+0x[0-9a-f]+\s+0x[0-9a-f]+")
 MEMBER = re.compile(r"^(?P<archive>.*?)\((?P<member>[^()]*)\)$")
+# The objects that GCC's link-time optimiser writes: /tmp/ccXXXXXX.ltrans0.ltrans.o.
+LTRANS = re.compile(r"\.ltrans\d*\.ltrans\.o$|\.ltrans\.o$")
 
 # Output sections that take no room in the file, or that strip removes.
 NOT_IN_FILE = (".bss", ".debug", ".zdebug", ".stab", ".comment", ".gnu")
@@ -67,7 +69,12 @@ def read_map(path):
                 continue
             source = match.group("file").strip()
             member = MEMBER.match(source)
-            if member:
+            if LTRANS.search(source):
+                # Code that link-time optimisation compiled anew: it no longer
+                # says which library it came from.
+                library = "(link-time optimised: Qt and whatever it inlined)"
+                obj = library
+            elif member:
                 library = library_name(member.group("archive"))
                 obj = f"{library}: {member.group('member')}"
             else:
