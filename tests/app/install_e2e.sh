@@ -85,13 +85,20 @@ wizard_close
 finish "after close"
 [ ! -e "$run/FenwixSetup.log" ] || fail "a clean run left its log: $(cat "$run/FenwixSetup.log")"
 
-echo "- a full install ends with every file, the records, the links, the launch and no log"
+echo "- a full install with the keyboard alone ends with every file, the records, the link asked for, the launch and no log"
 new_run 2
 start
-to_preview; wizard_next
+# Focus starts on Next: Shift+Tab reaches the Start Menu box, Space clears it,
+# Enter on the box is Next, Enter in the folder field too, and on Install.
+wizard_key shift+Tab space
+wizard_key Return
+wizard_key Return
+wait_for_text 'Manifest .* lists ' "$run/FenwixSetup.log" 20 || fail "the plan did not arrive"
+wizard_key Return
 wait_for_file "$folder/.fenwix_manifest.json" || fail "nothing was installed"
 wait_for_text 'Installation complete' "$run/FenwixSetup.log" 20 || fail "the installation did not complete"
-wizard_next; wizard_next
+wizard_advance Return || fail "Enter did not leave the Installation page"
+wizard_key Return
 finish "after Finish"
 for file in Fenwix.exe engine/core.dll engine/render.dll updater/FenwixUpdater.exe resources/readme.txt; do
   cmp -s "$work/release/$file" "$folder/$file" || fail "$file differs from the release"
@@ -100,8 +107,8 @@ grep -q '"version": "1.2.3"' "$folder/.fenwix_manifest.json" || fail "local mani
 [ -z "$(find "$folder" -name '*.tmp' -o -name '*.bak')" ] || fail "temporary files left"
 iconv -f UTF-16LE -t UTF-8 "$HOME/.config/fenwix-host-registry/HKEY_CURRENT_USER.reg" | grep -q '"DisplayVersion"="1.2.3"' \
   || fail "no uninstall entry"
-[ -s "$HOME/Desktop/Fenwix.lnk" ] && [ -s "$HOME/.config/Microsoft/Windows/Start Menu/Programs/Fenwix.lnk" ] \
-  || fail "links missing"
+[ -s "$HOME/Desktop/Fenwix.lnk" ] || fail "desktop link missing"
+[ ! -e "$HOME/.config/Microsoft/Windows/Start Menu/Programs/Fenwix.lnk" ] || fail "a Start Menu link after Space cleared its box"
 iconv -f UTF-16LE -t UTF-8 "$HOME/.config/fenwix-host-registry/HKEY_CURRENT_USER.reg" \
   | grep -q '^"ReleaseSequence"="[0-9]*"' || fail "the signed release's sequence was not recorded"
 wait_for_file "$folder/fenwix-started.txt" || fail "Fenwix.exe was not started"

@@ -14,6 +14,16 @@ Item {
     implicitWidth: box.width + Theme.checkLabelGap + text.implicitWidth
     height: Theme.checkRowHeight
 
+    // Space toggles the focused box; Enter is left to the window, where it
+    // presses the default button.
+    activeFocusOnTab: true
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Space && !event.isAutoRepeat) {
+            event.accepted = true;
+            row.toggled();
+        }
+    }
+
     Rectangle {
         id: box
         objectName: "box"
@@ -41,6 +51,15 @@ Item {
         anchors.leftMargin: Theme.checkLabelGap
         anchors.verticalCenter: parent.verticalCenter
         text: row.label
+    }
+
+    // Around the box and its label, clear of both.
+    FocusRing {
+        control: row
+        x: -Theme.focusOutset
+        width: row.implicitWidth + 2 * Theme.focusOutset
+        height: row.height
+        radius: Theme.boxRadius
     }
 
     MouseArea {

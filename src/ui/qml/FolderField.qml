@@ -9,7 +9,12 @@ Rectangle {
     required property string path
     signal pathEdited(string text)
 
-    readonly property bool focused: input.activeFocus
+    // Lit while the user works in the field: after a click into it, or while
+    // typing. The Location page puts focus here when it opens, which by
+    // itself changes nothing a mouse user sees.
+    readonly property bool focused: input.activeFocus && (pressedIn || (Window.window !== null
+                                                                      && Window.window.focusFromKeyboard === true))
+    property bool pressedIn: false
     property alias input: input
 
     height: Theme.fieldHeight
@@ -47,7 +52,13 @@ Rectangle {
         color: Theme.textPrimary
         selectionColor: Theme.stepBorder
         selectByMouse: true
+        activeFocusOnTab: true
         text: field.path
         onTextEdited: field.pathEdited(text)
+
+        // Passive: the text input still takes the press and places the caret.
+        PointHandler {
+            onActiveChanged: if (active) field.pressedIn = true
+        }
     }
 }

@@ -8,6 +8,8 @@ Item {
 
     required property QtObject backend
     readonly property int page: backend.currentPage
+    readonly property alias backButton: back
+    readonly property alias nextButton: next
 
     height: Theme.footerHeight
 
@@ -24,12 +26,14 @@ Item {
         spacing: Theme.navButtonSpacing
 
         NavButton {
+            id: back
             objectName: "backButton"
             label: "Back"
             enabled: footer.page === WizardPage.Location || footer.page === WizardPage.Preview
             onClicked: footer.backend.backClicked()
         }
         NavButton {
+            id: next
             objectName: "nextButton"
             primary: true
             label: footer.page === WizardPage.Preview ? "Install"

@@ -18,6 +18,8 @@ PageLayout {
 
     title: "Installation"
     description: "Fenwix is now being installed. This might take a few minutes."
+    // While the installation runs, the keyboard can scroll the status lines.
+    waitItem: statusList
 
     Rectangle {
         id: track
@@ -90,6 +92,7 @@ PageLayout {
             anchors.margins: Theme.statusInset
             clip: true
             model: page.backend.logLines
+            activeFocusOnTab: true
             boundsBehavior: Flickable.StopAtBounds
             flickableDirection: Flickable.AutoFlickIfNeeded
             // Lines are measured as their rows are made, so a long line that
@@ -106,6 +109,11 @@ PageLayout {
                 text: model.text
                 Component.onCompleted: statusList.widestLine = Math.max(statusList.widestLine, implicitWidth)
             }
+        }
+
+        FocusRing {
+            control: statusList
+            radius: Theme.cardRadius
         }
 
         ListScrollBar {

@@ -9,6 +9,8 @@ PageLayout {
 
     title: "Location"
     description: "Choose where Fenwix will be installed on your system."
+    // Where the keyboard starts on this page: the folder is what it is for.
+    startItem: folderField.input
 
     Card {
         width: parent.width
@@ -31,6 +33,7 @@ PageLayout {
             height: Theme.fieldHeight
 
             FolderField {
+                id: folderField
                 objectName: "folderField"
                 anchors.left: parent.left
                 anchors.right: browse.left

@@ -15,6 +15,16 @@ Item {
     width: Theme.navButtonWidth
     height: Theme.navButtonHeight
 
+    // Space and Enter press the focused button, as on Windows.
+    activeFocusOnTab: true
+    Keys.onPressed: (event) => {
+        if (!event.isAutoRepeat && (event.key === Qt.Key_Space || event.key === Qt.Key_Return
+                                    || event.key === Qt.Key_Enter)) {
+            event.accepted = true;
+            button.clicked();
+        }
+    }
+
     Rectangle {
         id: face
         anchors.fill: parent
@@ -40,6 +50,11 @@ Item {
         font.pixelSize: Theme.buttonSize
         font.weight: Theme.buttonWeight
         color: !button.enabled ? Theme.textDisabled : button.primary ? Theme.textPrimary : Theme.textSecondary
+    }
+
+    FocusRing {
+        control: button
+        radius: Theme.buttonRadius
     }
 
     MouseArea {

@@ -12,6 +12,11 @@ Item {
     required property string title
     property alias description: descriptionText.text
     default property alias content: stack.data
+    // The control that takes the keyboard focus when the page opens; none
+    // means the window's default button.
+    property Item startItem: null
+    // Where the focus waits while Next is disabled and the page has no start.
+    property Item waitItem: null
 
     readonly property bool active: pageIndex === currentPage
     // Whether the page has been made. Its first opacity is worked out while

@@ -14,6 +14,16 @@ Item {
     width: Theme.windowButtonSize
     height: Theme.windowButtonSize
 
+    // Space and Enter press the focused button, as on Windows.
+    activeFocusOnTab: true
+    Keys.onPressed: (event) => {
+        if (!event.isAutoRepeat && (event.key === Qt.Key_Space || event.key === Qt.Key_Return
+                                    || event.key === Qt.Key_Enter)) {
+            event.accepted = true;
+            button.clicked();
+        }
+    }
+
     Rectangle {
         anchors.fill: parent
         radius: Theme.buttonRadius
@@ -33,6 +43,11 @@ Item {
         smooth: true
         opacity: button.hovered ? 1.0 : Theme.iconRestOpacity
         Behavior on opacity { NumberAnimation { duration: Theme.hoverDuration } }
+    }
+
+    FocusRing {
+        control: button
+        radius: Theme.buttonRadius
     }
 
     MouseArea {
