@@ -1,6 +1,8 @@
 #include "ui/qt_installer_window.h"
 
+#include <QAccessible>
 #include <QEvent>
+#include <QQuickItem>
 
 #include <cmath>
 
@@ -166,6 +168,16 @@ void QtInstallerWindow::closeClicked() {
 }
 void QtInstallerWindow::moveWindow(float dx, float dy) {
     if (move_window_) move_window_(dx, dy);
+}
+
+void QtInstallerWindow::announceFocus(QQuickItem* item) {
+    if (item == nullptr || !QAccessible::isActive()) {
+        return;
+    }
+    QAccessibleEvent described(item, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&described);
+    QAccessibleEvent focused(item, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focused);
 }
 
 void QtInstallerWindow::set_logical_size(float width, float height) {

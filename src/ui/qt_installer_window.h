@@ -124,6 +124,9 @@ public:
     Q_INVOKABLE void maximizeClicked();
     Q_INVOKABLE void closeClicked();
     Q_INVOKABLE void moveWindow(float dx, float dy);
+    // Tells assistive technology again that `item` has the focus, for when the
+    // page changed under a control that kept it.
+    Q_INVOKABLE void announceFocus(QQuickItem* item);
 
     // The page as QML compares it with the names in WizardPage.
     int currentPageIndex() const { return static_cast<int>(current_page_); }

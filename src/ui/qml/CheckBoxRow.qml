@@ -14,6 +14,13 @@ Item {
     implicitWidth: box.width + Theme.checkLabelGap + text.implicitWidth
     height: Theme.checkRowHeight
 
+    Accessible.role: Accessible.CheckBox
+    Accessible.name: label
+    Accessible.checkable: true
+    Accessible.checked: checked
+    Accessible.onToggleAction: row.toggled()
+    Accessible.onPressAction: row.toggled()
+
     // Space toggles the focused box; Enter is left to the window, where it
     // presses the default button.
     activeFocusOnTab: true

@@ -7,6 +7,9 @@ Rectangle {
     id: field
 
     required property string path
+    // The field's label and explanation, for screen readers.
+    property string label: ""
+    property string explanation: ""
     signal pathEdited(string text)
 
     // Lit while the user works in the field: after a click into it, or while
@@ -53,6 +56,9 @@ Rectangle {
         selectionColor: Theme.stepBorder
         selectByMouse: true
         activeFocusOnTab: true
+        Accessible.role: Accessible.EditableText
+        Accessible.name: field.label
+        Accessible.description: field.explanation
         text: field.path
         onTextEdited: field.pathEdited(text)
 

@@ -10,6 +10,8 @@ Item {
     readonly property int page: backend.currentPage
     readonly property alias backButton: back
     readonly property alias nextButton: next
+    // The page's title and description, which a screen reader says with Next.
+    property string pageSummary: ""
 
     height: Theme.footerHeight
 
@@ -36,6 +38,7 @@ Item {
             id: next
             objectName: "nextButton"
             primary: true
+            description: footer.pageSummary
             label: footer.page === WizardPage.Preview ? "Install"
                  : footer.page === WizardPage.Finish ? "Finish" : "Next"
             enabled: footer.page !== WizardPage.Installation || footer.backend.installFinished

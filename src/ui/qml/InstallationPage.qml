@@ -24,6 +24,13 @@ PageLayout {
     Rectangle {
         id: track
         objectName: "progressTrack"
+        // The bar's value as a screen reader asks for it, in percent.
+        readonly property int value: Math.round(page.fraction * 100)
+        readonly property int minimumValue: 0
+        readonly property int maximumValue: 100
+        Accessible.role: Accessible.ProgressBar
+        Accessible.name: "Installation progress"
+        Accessible.description: value + "%"
         width: parent.width
         height: Theme.progressHeight
         radius: Theme.progressRadius
@@ -93,6 +100,8 @@ PageLayout {
             clip: true
             model: page.backend.logLines
             activeFocusOnTab: true
+            Accessible.role: Accessible.List
+            Accessible.name: "Installation status"
             boundsBehavior: Flickable.StopAtBounds
             flickableDirection: Flickable.AutoFlickIfNeeded
             // Lines are measured as their rows are made, so a long line that
@@ -103,6 +112,8 @@ PageLayout {
 
             delegate: UiText {
                 required property var model
+                Accessible.role: Accessible.ListItem
+                Accessible.name: text
                 height: Theme.statusRowHeight
                 verticalAlignment: Text.AlignVCenter
                 font.pixelSize: Theme.smallSize

@@ -17,13 +17,19 @@ PageLayout {
         spacing: Theme.locationRowSpacing
 
         UiText {
+            id: folderHeading
             text: "Installation Folder"
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
             font.pixelSize: Theme.headingSize
             font.weight: Theme.headingWeight
             color: Theme.textPrimary
         }
         UiText {
+            id: folderExplanation
             width: parent.width
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             text: "Fenwix and its components will be installed into the folder below. Type a path directly or use Browse to pick a folder."
             font.pixelSize: Theme.smallSize
             wrapMode: Text.WordWrap
@@ -39,6 +45,8 @@ PageLayout {
                 anchors.right: browse.left
                 anchors.rightMargin: Theme.fieldGap
                 path: page.backend.installPath
+                label: folderHeading.text
+                explanation: folderExplanation.text
                 onPathEdited: (text) => {
                     page.backend.installPath = text;
                     page.backend.installPathEdited(text);
@@ -59,6 +67,8 @@ PageLayout {
 
             UiText {
                 objectName: "spaceText"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 anchors.verticalCenter: parent.verticalCenter
                 text: page.backend.requiredSpace + " required, " + page.backend.availableSpace + " available"
                 font.pixelSize: Theme.smallSize

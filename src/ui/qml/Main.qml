@@ -30,6 +30,7 @@ Window {
     function placeFocus() {
         const slot = pageSlots[backend.currentPage];
         const page = slot ? slot.item : null;
+        const before = activeFocusItem;
         if (page && page.startItem && page.startItem.enabled)
             page.startItem.forceActiveFocus();
         else if (nextEnabled)
@@ -38,6 +39,10 @@ Window {
             page.waitItem.forceActiveFocus();
         else
             panel.forceActiveFocus();
+        // Next keeps the focus from one page to the next: a screen reader
+        // is told again, so that it reads the new page with it.
+        if (activeFocusItem === before && before !== null)
+            backend.announceFocus(before);
     }
 
     // Enter anywhere but on a button presses Next, the default button.
@@ -167,6 +172,10 @@ Window {
 
                 Footer {
                     id: footer
+                    pageSummary: {
+                        const slot = root.pageSlots[root.backend.currentPage];
+                        return slot && slot.item ? slot.item.title + ". " + slot.item.description : "";
+                    }
                     anchors.bottom: parent.bottom
                     width: parent.width
                     backend: root.backend

@@ -8,12 +8,21 @@ Item {
 
     required property string label
     property bool primary: false
+    // What a screen reader says after the name: for Next, the page it is on.
+    property string description: ""
     signal clicked()
 
     readonly property bool hovered: area.containsMouse
 
     width: Theme.navButtonWidth
     height: Theme.navButtonHeight
+
+
+    Accessible.role: Accessible.Button
+    Accessible.name: label
+    Accessible.onPressAction: button.clicked()
+    Accessible.description: description
+    Accessible.defaultButton: primary
 
     // Space and Enter press the focused button, as on Windows.
     activeFocusOnTab: true

@@ -24,6 +24,11 @@ Item {
     // value on the way: that is not a fade.
     property bool made: false
 
+    // A screen reader meets each page as a property page named by its title.
+    Accessible.role: Accessible.PropertyPage
+    Accessible.name: title
+    Accessible.description: description
+
     opacity: active ? 1 : 0
     visible: opacity > 0.01
     Component.onCompleted: made = true
@@ -48,6 +53,8 @@ Item {
 
         UiText {
             objectName: "pageTitle"
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
             text: page.title
             font.pixelSize: Theme.pageTitleSize
             font.weight: Theme.pageTitleWeight
@@ -56,6 +63,8 @@ Item {
         UiText {
             id: descriptionText
             objectName: "pageDescription"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             width: parent.width
             wrapMode: Text.WordWrap
         }

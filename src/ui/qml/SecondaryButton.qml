@@ -12,6 +12,11 @@ Item {
 
     height: Theme.secondaryButtonHeight
 
+
+    Accessible.role: Accessible.Button
+    Accessible.name: label
+    Accessible.onPressAction: button.clicked()
+
     // Space and Enter press the focused button, as on Windows.
     activeFocusOnTab: true
     Keys.onPressed: (event) => {

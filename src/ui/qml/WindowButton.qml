@@ -7,12 +7,19 @@ Item {
     id: button
 
     required property url icon
+    // The button's name for screen readers; it shows only a picture.
+    required property string name
     signal clicked()
 
     readonly property bool hovered: area.containsMouse
 
     width: Theme.windowButtonSize
     height: Theme.windowButtonSize
+
+
+    Accessible.role: Accessible.Button
+    Accessible.name: name
+    Accessible.onPressAction: button.clicked()
 
     // Space and Enter press the focused button, as on Windows.
     activeFocusOnTab: true
