@@ -7,7 +7,8 @@
 set -Eeuo pipefail
 program=$1 release_tool=$2 port=$3 ca=$4 key=$5 uninstaller=$6
 make_release() { "$release_tool" --sign "$key/release-key.pem" "$@"; }
-tools="$(cd "$(dirname "$0")/../../tools/demo" && pwd)"
+here="$(cd "$(dirname "$0")" && pwd)"
+tools="$(cd "$here/../../tools/demo" && pwd)"
 source "$tools/wizard.sh"
 if [ -z "${DISPLAY:-}" ] || ! command -v xdotool >/dev/null || ! command -v nginx >/dev/null; then
   echo "SKIPPED: needs an X display, xdotool and nginx"
@@ -143,6 +144,25 @@ left=$(cd "$folder" && find . | sort | tr '\n' ' ')
 [ ! -e "$HOME/Desktop/Fenwix.lnk" ] && [ ! -e "$HOME/.config/Microsoft/Windows/Start Menu/Programs/Fenwix.lnk" ] \
   || fail "links left"
 [ -z "$(ls -A "$run/tmp")" ] || fail "the uninstaller left its log: $(cat "$run/tmp"/*)"
+
+echo "- a screen reader reads every page through AT-SPI and installs with its actions alone"
+new_run reader
+# A bus of the run's own with the accessibility bus up, and the flag a screen
+# reader sets on it when it starts, which turns on Qt's AT-SPI bridge.
+"$here/../ui/with_accessibility_bus.sh" sh -c '
+  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
+    string:org.a11y.Status string:IsEnabled variant:boolean:true >/dev/null || exit 1
+  "$1" & program=$!
+  /usr/bin/python3 "$2" || { kill "$program"; exit 1; }
+  code=0; wait "$program" || code=$?
+  [ "$code" = 0 ] || { echo "FAIL: the program exited with $code"; exit 1; }' sh "$run/FenwixSetup" "$here/screen_reader.py" \
+  > "$run/reader.txt" 2>&1 || fail "through AT-SPI: $(grep -v '^dbus-daemon' "$run/reader.txt" | tail -n 40)"
+[ -n "${FENWIX_PRINT_ACCESSIBLE_TREE:-}" ] && grep -v '^dbus-daemon\|^SpiRegistry' "$run/reader.txt"
+cmp -s "$work/release/Fenwix.exe" "$folder/Fenwix.exe" || fail "through AT-SPI: nothing was installed"
+[ -s "$HOME/Desktop/Fenwix.lnk" ] || fail "through AT-SPI: desktop link missing"
+[ ! -e "$HOME/.config/Microsoft/Windows/Start Menu/Programs/Fenwix.lnk" ] \
+  || fail "through AT-SPI: a Start Menu link after its box was toggled off"
+wait_for_file "$folder/fenwix-started.txt" || fail "through AT-SPI: Fenwix.exe was not started"
 
 echo "- a file whose digest does not match fails the install, keeps the log and changes nothing"
 printf 'tampered' > "$work/server/www/files/app/engine__render.dll"

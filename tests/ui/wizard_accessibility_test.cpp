@@ -159,11 +159,10 @@ protected:
         case QAccessible::CheckBox: return "check box";
         case QAccessible::EditableText: return "edit";
         case QAccessible::StaticText: return "text";
-        case QAccessible::Heading: return "heading";
         case QAccessible::List: return "list";
         case QAccessible::ListItem: return "list item";
         case QAccessible::ProgressBar: return "progress bar";
-        case QAccessible::PropertyPage: return "property page";
+        case QAccessible::Grouping: return "group";
         default: return "role " + std::to_string(static_cast<int>(role));
         }
     }
@@ -218,8 +217,8 @@ TEST_F(WizardAccessibility, EachPageShowsItsElementsWithRoleNameAndState) {
     const Page pages[] = {
         {WizardPage::Welcome,
          "Welcome",
-         {{QAccessible::PropertyPage, "Welcome"},
-          {QAccessible::Heading, "Welcome"},
+         {{QAccessible::Grouping, "Welcome"},
+          {QAccessible::StaticText, "Welcome"},
           {QAccessible::StaticText, "Please select additional options to include while installing Fenwix:"},
           {QAccessible::CheckBox, "Create a Desktop Shortcut", true, true},
           {QAccessible::CheckBox, "Add Fenwix to Start Menu", false, false}},
@@ -227,7 +226,7 @@ TEST_F(WizardAccessibility, EachPageShowsItsElementsWithRoleNameAndState) {
          true},
         {WizardPage::Location,
          "Location",
-         {{QAccessible::PropertyPage, "Location"},
+         {{QAccessible::Grouping, "Location"},
           {QAccessible::EditableText, "Installation Folder"},
           {QAccessible::Button, "Browse...", false},
           {QAccessible::Button, "Reset to Default", false},
@@ -239,7 +238,7 @@ TEST_F(WizardAccessibility, EachPageShowsItsElementsWithRoleNameAndState) {
          {{QAccessible::StaticText, "Installation Folder: /home/user/.local/share/Fenwix"},
           {QAccessible::StaticText, "Create a Desktop Shortcut: Not available"},
           {QAccessible::StaticText, "Add Fenwix to Start Menu: No"},
-          {QAccessible::Heading, "Components to install"},
+          {QAccessible::StaticText, "Components to install"},
           {QAccessible::StaticText, "Fenwix Core: 2.9 MB"},
           {QAccessible::StaticText, "Total: 2.9 MB"}},
          true,
@@ -300,9 +299,9 @@ TEST_F(WizardAccessibility, EachPageShowsItsElementsWithRoleNameAndState) {
         EXPECT_EQ(selected, 1);
         EXPECT_TRUE(element(QAccessible::ListItem, page.name)->state().selected);
         // Only the current page is there to be read.
-        const auto property_pages = std::ranges::count_if(
-            elements, [](const Element& e) { return e.role == QAccessible::PropertyPage; });
-        EXPECT_EQ(property_pages, 1);
+        const auto pages_shown = std::ranges::count_if(
+            elements, [](const Element& e) { return e.role == QAccessible::Grouping; });
+        EXPECT_EQ(pages_shown, 1);
     }
 
     // The progress bar's value in percent, the field's text as its value.

@@ -131,9 +131,14 @@ TEST_F(WizardKeyboard, FocusIsNeverLeftOnADisabledControl) {
     window_->set_desktop_shortcut_unavailable(true);
     EXPECT_TRUE(focus_reaches("nextButton"));
 
-    // While the installation runs the status list has it; at the end, Next.
+    // While the installation runs the status list has it (or its current
+    // line, once it has lines); at the end, Next.
+    auto lines = window_->make_line_list();
+    window_->set_log_lines(lines);
+    lines->append("Preparing installation...");
+    window_->set_log_line_count(1);
     go_to(WizardPage::Installation);
-    EXPECT_TRUE(focus_reaches("statusList"));
+    EXPECT_TRUE(eventually([&] { return item("statusList")->hasActiveFocus(); }));
     window_->set_install_succeeded(true);
     window_->set_install_finished(true);
     EXPECT_TRUE(focus_reaches("nextButton"));

@@ -19,7 +19,7 @@ PageLayout {
         UiText {
             id: folderHeading
             text: "Installation Folder"
-            Accessible.role: Accessible.Heading
+            Accessible.role: Accessible.StaticText
             Accessible.name: text
             font.pixelSize: Theme.headingSize
             font.weight: Theme.headingWeight

@@ -62,15 +62,26 @@ Window {
     onNextEnabledChanged: {
         const slot = pageSlots[backend.currentPage];
         const waiting = slot && slot.item ? slot.item.waitItem : null;
-        if (nextEnabled && (!activeFocusItem || activeFocusItem === panel || activeFocusItem === waiting))
+        // (The list hands its focus on to its current line.)
+        if (nextEnabled && (!activeFocusItem || activeFocusItem === panel || (waiting && waiting.activeFocus)))
             placeFocus();
     }
     // A control that has focus and is then disabled or hidden drops it; the
     // page's start takes it instead.
     // (Qt hands it to the enclosing focus scope: the page's loader, or the window.)
     onActiveFocusItemChanged: {
-        if (activeFocusItem === null || (!activeFocusItem.activeFocusOnTab && activeFocusItem !== panel))
+        if (!focusIsHeld())
             Qt.callLater(root.placeFocus);
+    }
+    // Whether a control has the focus, or something inside one (a line of the status list).
+    function focusIsHeld() {
+        if (activeFocusItem === panel)
+            return true;
+        for (let item = activeFocusItem; item !== null && item !== panel; item = item.parent) {
+            if (item.activeFocusOnTab)
+                return true;
+        }
+        return false;
     }
     Component.onCompleted: placeFocus()
 

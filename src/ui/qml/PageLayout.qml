@@ -24,8 +24,9 @@ Item {
     // value on the way: that is not a fade.
     property bool made: false
 
-    // A screen reader meets each page as a property page named by its title.
-    Accessible.role: Accessible.PropertyPage
+    // A screen reader meets each page as a group named by its title (on
+    // Windows, UI Automation has no role of its own for a property page).
+    Accessible.role: Accessible.Grouping
     Accessible.name: title
     Accessible.description: description
 
@@ -53,7 +54,7 @@ Item {
 
         UiText {
             objectName: "pageTitle"
-            Accessible.role: Accessible.Heading
+            Accessible.role: Accessible.StaticText
             Accessible.name: text
             text: page.title
             font.pixelSize: Theme.pageTitleSize

@@ -44,7 +44,7 @@ PageLayout {
 
         UiText {
             objectName: "componentsHeading"
-            Accessible.role: Accessible.Heading
+            Accessible.role: Accessible.StaticText
             Accessible.name: text
             text: "Components to install"
             font.pixelSize: Theme.headingSize
