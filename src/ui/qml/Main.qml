@@ -66,9 +66,9 @@ Window {
         if (nextEnabled && (!activeFocusItem || activeFocusItem === panel || (waiting && waiting.activeFocus)))
             placeFocus();
     }
-    // A control that has focus and is then disabled or hidden drops it; the
-    // page's start takes it instead.
-    // (Qt hands it to the enclosing focus scope: the page's loader, or the window.)
+    // A control that has focus and is then disabled or hidden drops it, and
+    // Qt hands it to the enclosing focus scope (the page's loader, or the
+    // window), where keys reach nothing: the page's start takes it instead.
     onActiveFocusItemChanged: {
         if (!focusIsHeld())
             Qt.callLater(root.placeFocus);
