@@ -11,8 +11,11 @@ FENWIX_BUILD_PACKAGES=(
   libgtest-dev libcpp-httplib-dev fonts-dejavu-core fonts-open-sans
 )
 # Real peers and tools the tests and the demo drive.
+# The accessibility tests reach the window as a screen reader does, over a
+# session bus of their own with the AT-SPI accessibility bus.
 FENWIX_TEST_PACKAGES=(
   xvfb xauth xdotool imagemagick tinyproxy nginx liblnk-utils curl python3
+  dbus-daemon dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0
 )
 
 # The Windows check and the Windows program: the cross compiler, GoogleTest's

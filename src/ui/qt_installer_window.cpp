@@ -1,5 +1,9 @@
 #include "ui/qt_installer_window.h"
 
+#include <QAccessible>
+#include <QEvent>
+#include <QQuickItem>
+
 #include <cmath>
 
 #include "platform/panic.h"
@@ -29,6 +33,7 @@ QtInstallerWindow::~QtInstallerWindow() = default;
 
 void QtInstallerWindow::attach(QQuickWindow* window) {
     window_ = window;
+    window->installEventFilter(this);
     // frameSwapped comes from the render thread; the flag changes on ours.
     auto connection = std::make_shared<QMetaObject::Connection>();
     *connection = connect(
@@ -41,6 +46,26 @@ void QtInstallerWindow::attach(QQuickWindow* window) {
             }
         },
         Qt::QueuedConnection);
+}
+
+bool QtInstallerWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Looked at before the items see the event, and never consumed.
+    bool from_keyboard = focus_from_keyboard_;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        from_keyboard = true;
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
+        from_keyboard = false;
+        break;
+    default:
+        break;
+    }
+    assign(this, focus_from_keyboard_, from_keyboard, &QtInstallerWindow::focusFromKeyboardChanged);
+    return QObject::eventFilter(watched, event);
 }
 
 void QtInstallerWindow::set_current_page(WizardPage page) {
@@ -143,6 +168,16 @@ void QtInstallerWindow::closeClicked() {
 }
 void QtInstallerWindow::moveWindow(float dx, float dy) {
     if (move_window_) move_window_(dx, dy);
+}
+
+void QtInstallerWindow::announceFocus(QQuickItem* item) {
+    if (item == nullptr || !QAccessible::isActive()) {
+        return;
+    }
+    QAccessibleEvent described(item, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&described);
+    QAccessibleEvent focused(item, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focused);
 }
 
 void QtInstallerWindow::set_logical_size(float width, float height) {

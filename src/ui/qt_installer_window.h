@@ -40,6 +40,10 @@ class QtInstallerWindow final : public QObject, public InstallerWindow {
     // Not part of the contract: true once the window's first frame is on
     // screen, so the QML can leave work that is not needed for it until then.
     Q_PROPERTY(bool firstFrameShown READ firstFrameShown NOTIFY firstFrameShownChanged)
+    // Not part of the contract: whether the user's latest input came from the
+    // keyboard rather than the pointer. Focus is drawn only then, so a window
+    // used with the mouse looks exactly as it always has.
+    Q_PROPERTY(bool focusFromKeyboard READ focusFromKeyboard NOTIFY focusFromKeyboardChanged)
 
 public:
     explicit QtInstallerWindow(QObject* parent = nullptr);
@@ -120,6 +124,9 @@ public:
     Q_INVOKABLE void maximizeClicked();
     Q_INVOKABLE void closeClicked();
     Q_INVOKABLE void moveWindow(float dx, float dy);
+    // Tells assistive technology again that `item` has the focus, for when the
+    // page changed under a control that kept it.
+    Q_INVOKABLE void announceFocus(QQuickItem* item);
 
     // The page as QML compares it with the names in WizardPage.
     int currentPageIndex() const { return static_cast<int>(current_page_); }
@@ -130,6 +137,7 @@ public:
     QString totalSizeText() const { return total_size_; }
     QString installErrorText() const { return install_error_; }
     bool firstFrameShown() const { return first_frame_shown_; }
+    bool focusFromKeyboard() const { return focus_from_keyboard_; }
     QAbstractItemModel* componentRowModel() { return &component_rows_; }
     QAbstractItemModel* logLineModel() const;
 
@@ -150,10 +158,15 @@ signals:
     void installSucceededChanged();
     void installErrorChanged();
     void firstFrameShownChanged();
+    void focusFromKeyboardChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QPointer<QQuickWindow> window_;
     bool first_frame_shown_ = false;
+    bool focus_from_keyboard_ = false;
 
     WizardPage current_page_ = WizardPage::Welcome;
     QString install_path_;

@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "installer/crash_handler.h"
+#include "ui/accessible_controls.h"
 #include "installer/startup.h"
 #include "platform/log.h"
 #include "ui/qml_types.h"
@@ -95,6 +96,7 @@ std::expected<std::shared_ptr<InstallerWindow>, std::string> QtToolkit::create_w
     // the 3D API is itself emulated, more than half of it).
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     register_qml_types();
+    install_accessible_controls();
     engine_ = std::make_unique<QQmlApplicationEngine>();
     // Collects what goes wrong while the window loads, to explain a failure;
     // later warnings (pages load after the first frame) go to the log only.

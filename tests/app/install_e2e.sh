@@ -7,7 +7,8 @@
 set -Eeuo pipefail
 program=$1 release_tool=$2 port=$3 ca=$4 key=$5 uninstaller=$6
 make_release() { "$release_tool" --sign "$key/release-key.pem" "$@"; }
-tools="$(cd "$(dirname "$0")/../../tools/demo" && pwd)"
+here="$(cd "$(dirname "$0")" && pwd)"
+tools="$(cd "$here/../../tools/demo" && pwd)"
 source "$tools/wizard.sh"
 if [ -z "${DISPLAY:-}" ] || ! command -v xdotool >/dev/null || ! command -v nginx >/dev/null; then
   echo "SKIPPED: needs an X display, xdotool and nginx"
@@ -85,13 +86,20 @@ wizard_close
 finish "after close"
 [ ! -e "$run/FenwixSetup.log" ] || fail "a clean run left its log: $(cat "$run/FenwixSetup.log")"
 
-echo "- a full install ends with every file, the records, the links, the launch and no log"
+echo "- a full install with the keyboard alone ends with every file, the records, the link asked for, the launch and no log"
 new_run 2
 start
-to_preview; wizard_next
+# Focus starts on Next: Shift+Tab reaches the Start Menu box, Space clears it,
+# Enter on the box is Next, Enter in the folder field too, and on Install.
+wizard_key shift+Tab space
+wizard_key Return
+wizard_key Return
+wait_for_text 'Manifest .* lists ' "$run/FenwixSetup.log" 20 || fail "the plan did not arrive"
+wizard_key Return
 wait_for_file "$folder/.fenwix_manifest.json" || fail "nothing was installed"
 wait_for_text 'Installation complete' "$run/FenwixSetup.log" 20 || fail "the installation did not complete"
-wizard_next; wizard_next
+wizard_advance Return || fail "Enter did not leave the Installation page"
+wizard_key Return
 finish "after Finish"
 for file in Fenwix.exe engine/core.dll engine/render.dll updater/FenwixUpdater.exe resources/readme.txt; do
   cmp -s "$work/release/$file" "$folder/$file" || fail "$file differs from the release"
@@ -100,8 +108,8 @@ grep -q '"version": "1.2.3"' "$folder/.fenwix_manifest.json" || fail "local mani
 [ -z "$(find "$folder" -name '*.tmp' -o -name '*.bak')" ] || fail "temporary files left"
 iconv -f UTF-16LE -t UTF-8 "$HOME/.config/fenwix-host-registry/HKEY_CURRENT_USER.reg" | grep -q '"DisplayVersion"="1.2.3"' \
   || fail "no uninstall entry"
-[ -s "$HOME/Desktop/Fenwix.lnk" ] && [ -s "$HOME/.config/Microsoft/Windows/Start Menu/Programs/Fenwix.lnk" ] \
-  || fail "links missing"
+[ -s "$HOME/Desktop/Fenwix.lnk" ] || fail "desktop link missing"
+[ ! -e "$HOME/.config/Microsoft/Windows/Start Menu/Programs/Fenwix.lnk" ] || fail "a Start Menu link after Space cleared its box"
 iconv -f UTF-16LE -t UTF-8 "$HOME/.config/fenwix-host-registry/HKEY_CURRENT_USER.reg" \
   | grep -q '^"ReleaseSequence"="[0-9]*"' || fail "the signed release's sequence was not recorded"
 wait_for_file "$folder/fenwix-started.txt" || fail "Fenwix.exe was not started"
@@ -136,6 +144,25 @@ left=$(cd "$folder" && find . | sort | tr '\n' ' ')
 [ ! -e "$HOME/Desktop/Fenwix.lnk" ] && [ ! -e "$HOME/.config/Microsoft/Windows/Start Menu/Programs/Fenwix.lnk" ] \
   || fail "links left"
 [ -z "$(ls -A "$run/tmp")" ] || fail "the uninstaller left its log: $(cat "$run/tmp"/*)"
+
+echo "- a screen reader reads every page through AT-SPI and installs with its actions alone"
+new_run reader
+# A bus of the run's own with the accessibility bus up, and the flag a screen
+# reader sets on it when it starts, which turns on Qt's AT-SPI bridge.
+"$here/../ui/with_accessibility_bus.sh" sh -c '
+  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
+    string:org.a11y.Status string:IsEnabled variant:boolean:true >/dev/null || exit 1
+  "$1" & program=$!
+  /usr/bin/python3 "$2" || { kill "$program"; exit 1; }
+  code=0; wait "$program" || code=$?
+  [ "$code" = 0 ] || { echo "FAIL: the program exited with $code"; exit 1; }' sh "$run/FenwixSetup" "$here/screen_reader.py" \
+  > "$run/reader.txt" 2>&1 || fail "through AT-SPI: $(grep -v '^dbus-daemon' "$run/reader.txt" | tail -n 40)"
+[ -n "${FENWIX_PRINT_ACCESSIBLE_TREE:-}" ] && grep -v '^dbus-daemon\|^SpiRegistry' "$run/reader.txt"
+cmp -s "$work/release/Fenwix.exe" "$folder/Fenwix.exe" || fail "through AT-SPI: nothing was installed"
+[ -s "$HOME/Desktop/Fenwix.lnk" ] || fail "through AT-SPI: desktop link missing"
+[ ! -e "$HOME/.config/Microsoft/Windows/Start Menu/Programs/Fenwix.lnk" ] \
+  || fail "through AT-SPI: a Start Menu link after its box was toggled off"
+wait_for_file "$folder/fenwix-started.txt" || fail "through AT-SPI: Fenwix.exe was not started"
 
 echo "- a file whose digest does not match fails the install, keeps the log and changes nothing"
 printf 'tampered' > "$work/server/www/files/app/engine__render.dll"

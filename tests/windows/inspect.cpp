@@ -15,12 +15,18 @@
 //   windows_inspect temp           the user's temporary folder
 //   windows_inspect sleep SECONDS  does nothing for that long (copied as
 //                                  Fenwix.exe, it is a running Fenwix)
+//   windows_inspect accessible TITLE   whether the window serves UI
+//                                  Automation (exit code 3 if not), then its
+//                                  tree as Active Accessibility reads it, one
+//                                  element a line: depth|role id|name|enabled
+//                                  (exit code 4: no such tree)
 #include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
 #include <shellapi.h>
 #include <shobjidl.h>
 #include <tlhelp32.h>
+#include <oleacc.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -218,6 +224,84 @@ int processes() {
     return 0;
 }
 
+// One element and those below it, as Microsoft Active Accessibility reads
+// them: UI Automation serves that interface too, for the programs and
+// screen readers that use it, and its declarations are in MinGW's headers.
+void print_element(IAccessible* element, VARIANT child, int depth) {
+    BSTR name = nullptr;
+    VARIANT role{};
+    VARIANT state{};
+    element->get_accName(child, &name);
+    element->get_accRole(child, &role);
+    element->get_accState(child, &state);
+    const long role_id = role.vt == VT_I4 ? role.lVal : -1;
+    const long state_bits = state.vt == VT_I4 ? state.lVal : 0;
+    print(std::to_string(depth) + "|" + std::to_string(role_id) + "|" + utf8(name ? name : L"") + "|" +
+          ((state_bits & STATE_SYSTEM_UNAVAILABLE) != 0 ? "disabled" : "enabled"));
+    SysFreeString(name);
+    if (child.vt != VT_I4 || child.lVal != CHILDID_SELF || depth > 8) {
+        return;
+    }
+    long count = 0;
+    if (FAILED(element->get_accChildCount(&count)) || count <= 0) {
+        return;
+    }
+    std::vector<VARIANT> children(static_cast<std::size_t>(count));
+    long obtained = 0;
+    if (FAILED(AccessibleChildren(element, 0, count, children.data(), &obtained))) {
+        return;
+    }
+    for (long index = 0; index < obtained; ++index) {
+        VARIANT& entry = children[static_cast<std::size_t>(index)];
+        if (entry.vt == VT_DISPATCH && entry.pdispVal != nullptr) {
+            IAccessible* inner = nullptr;
+            if (SUCCEEDED(entry.pdispVal->QueryInterface(__uuidof(IAccessible), reinterpret_cast<void**>(&inner)))) {
+                VARIANT self{};
+                self.vt = VT_I4;
+                self.lVal = CHILDID_SELF;
+                print_element(inner, self, depth + 1);
+                inner->Release();
+            }
+        } else if (entry.vt == VT_I4) {
+            print_element(element, entry, depth + 1);
+        }
+        VariantClear(&entry);
+    }
+}
+
+int accessible(const wchar_t* title) {
+    HWND window = FindWindowW(nullptr, title);
+    if (window == nullptr) {
+        print("no window");
+        return 1;
+    }
+    // A program that serves UI Automation answers this with its provider.
+    constexpr LPARAM uia_root_object_id = -25;
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(window, WM_GETOBJECT, 0, uia_root_object_id, SMTO_ABORTIFHUNG, 5000, &answer);
+    if (answer == 0) {
+        print("no UI Automation provider");
+        return 3;
+    }
+    print("UI Automation provider");
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
+        return 1;
+    }
+    IAccessible* root = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                          reinterpret_cast<void**>(&root))) ||
+        root == nullptr) {
+        print("no Active Accessibility object for the window");
+        return 4;
+    }
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    print_element(root, self, 0);
+    root->Release();
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -243,11 +327,14 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"processes" && argc == 2) {
         return processes();
     }
+    if (command == L"accessible" && argc == 3) {
+        return accessible(argv[2]);
+    }
     if (command == L"sleep" && argc == 3) {
         Sleep(static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10)) * 1000);
         return 0;
     }
-    std::fputs("usage: windows_inspect registry | link FILE | folder NAME | version FILE | uninstall | temp | processes | sleep SECONDS\n",
+    std::fputs("usage: windows_inspect registry | link FILE | folder NAME | version FILE | uninstall | temp | processes | sleep SECONDS | accessible TITLE\n",
                stderr);
     return 2;
 }

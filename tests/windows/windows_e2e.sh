@@ -257,6 +257,40 @@ grep -qF "Fenwix started as $exe_win in $folder_win" "$folder/fenwix-started.txt
 no_log_after_clean_run
 echo "  Fenwix.exe started in its folder; exit code 0"
 
+step "the same install with the keyboard alone: Tab and Shift+Tab, Space on the boxes, Enter for Next"
+desktop_link=$(fenwix_unix_path "$desktop\\Fenwix.lnk")
+start_menu_link=$(fenwix_unix_path "$roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Fenwix.lnk")
+rm -f "$desktop_link" "$start_menu_link" "$folder/fenwix-started.txt"
+new_run 1k
+start
+# The static Qt keeps its accessibility: the window answers a screen reader's
+# first question with its UI Automation provider. Wine 8 serves the provider
+# on to Active Accessibility clients for the window itself only (its bridge
+# gives the window's client object no children), so the tree below it is
+# read on the host, through AT-SPI.
+read_out=$(win accessible "Fenwix Installer") || fail "no accessibility under Wine: $read_out"
+[ "$(head -n2 <<< "$read_out")" = "UI Automation provider
+0|10|Fenwix Installer|enabled" ] || fail "the window answers accessibility queries as: $read_out"
+echo "  the window serves UI Automation; Active Accessibility reads it as the client 'Fenwix Installer'"
+# Focus starts on Next; two Shift+Tabs reach the desktop box, Space clears it.
+wizard_key shift+Tab shift+Tab space
+wizard_key Return   # Enter on a box is Next
+wizard_key Return   # Enter in the folder field too
+wait_for_text 'Manifest .* lists ' "$run/FenwixSetup.log" 60 || fail "the plan did not arrive"
+wizard_key Return   # Install
+wait_for_text 'Installation complete' "$run/FenwixSetup.log" 120 || fail "the installation did not complete"
+wizard_advance Return || fail "Enter did not leave the Installation page"
+shot 4k-finished-keyboard
+# On Finish, Shift+Tab from Finish reaches Launch Fenwix; Space clears it.
+wizard_key shift+Tab space
+wizard_key Return
+expect_exit "after Finish from the keyboard"
+[ -s "$start_menu_link" ] || fail "the keyboard install made no Start Menu link"
+[ ! -e "$desktop_link" ] || fail "a desktop link after Space cleared its box"
+! wait_for_file "$folder/fenwix-started.txt" 3 || fail "Fenwix.exe started after Space cleared Launch Fenwix"
+no_log_after_clean_run
+echo "  installed with keys alone: the Start Menu link only, and Fenwix.exe not started"
+
 step "a wrong digest on the last file: the folder as it was, the log kept, nothing launched"
 last=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["files"][-1]["path"])' \
   "$work/server/www/files/app/windows/manifest.json")

@@ -10,8 +10,8 @@
 #   wizard_click X Y                   a click at logical X, Y, then settle
 #   wizard_press X Y                   the same click, without waiting
 #   wizard_next / wizard_back / wizard_browse / wizard_close
-#   wizard_advance                     Next, again until the page takes it
-#   wizard_key KEY...                  keys to the window, then settle
+#   wizard_advance [KEY]               Next (or KEY), again until the page takes it
+#   wizard_key KEY...                  keys to the focused window, then settle
 #   wizard_settle                      until the window's picture stops changing
 #   wizard_shot FILE                   the settled window as a PNG
 #   wait_for_file PATH [SECONDS]       a file to appear
@@ -88,15 +88,16 @@ wizard_back() { wizard_click $((850 - 24 - 108 - 12 - 54)) $((580 - 32)); }
 wizard_close() { wizard_click $((850 - 16 - 17)) 25; }
 wizard_browse() { wizard_click 755 276; }
 
-# Next once it takes the click: after an installation the page enables it
-# when the worker's outcome reaches the window, which the log shows a moment
-# earlier. Fails when the page never changes.
+# Next once it takes the click (or KEY once it takes the key): after an
+# installation the page enables it when the worker's outcome reaches the
+# window, which the log shows a moment earlier. Fails when the page never
+# changes.
 wizard_advance() {
   local before after _
   before=$(mktemp --suffix=.png) after=$(mktemp --suffix=.png)
   wizard_capture "$before"
   for _ in $(seq 40); do
-    wizard_next
+    if [ $# -gt 0 ]; then wizard_key "$1"; else wizard_next; fi
     wizard_capture "$after"
     if ! same_picture "$before" "$after"; then
       rm -f "$before" "$after"
@@ -107,8 +108,10 @@ wizard_advance() {
   return 1
 }
 
+# Through the X server's keyboard to the window that has the input focus, as
+# a user's keys arrive (keys sent to a window directly are marked as sent).
 wizard_key() {
-  xdotool key --window "$WIZARD_WID" --delay 60 "$@"
+  xdotool windowfocus --sync "$WIZARD_WID" key --delay 60 "$@"
   wizard_settle
 }
 

@@ -14,6 +14,23 @@ Item {
     implicitWidth: box.width + Theme.checkLabelGap + text.implicitWidth
     height: Theme.checkRowHeight
 
+    Accessible.role: Accessible.CheckBox
+    Accessible.name: label
+    Accessible.checkable: true
+    Accessible.checked: checked
+    Accessible.onToggleAction: row.toggled()
+    Accessible.onPressAction: row.toggled()
+
+    // Space toggles the focused box; Enter is left to the window, where it
+    // presses the default button.
+    activeFocusOnTab: true
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Space && !event.isAutoRepeat) {
+            event.accepted = true;
+            row.toggled();
+        }
+    }
+
     Rectangle {
         id: box
         objectName: "box"
@@ -41,6 +58,15 @@ Item {
         anchors.leftMargin: Theme.checkLabelGap
         anchors.verticalCenter: parent.verticalCenter
         text: row.label
+    }
+
+    // Around the box and its label, clear of both.
+    FocusRing {
+        control: row
+        x: -Theme.focusOutset
+        width: row.implicitWidth + 2 * Theme.focusOutset
+        height: row.height
+        radius: Theme.boxRadius
     }
 
     MouseArea {

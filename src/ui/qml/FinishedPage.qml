@@ -14,6 +14,8 @@ PageLayout {
 
     UiText {
         objectName: "failureDetails"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         width: parent.width
         visible: !page.backend.installSucceeded && page.backend.installError !== ""
         text: page.backend.installError
@@ -36,6 +38,8 @@ PageLayout {
         }
         UiText {
             objectName: "launchNote"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             visible: page.backend.launchAfterInstall
             text: "Fenwix will start with the required permissions."
             font.pixelSize: Theme.smallSize

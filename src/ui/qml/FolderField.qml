@@ -7,9 +7,17 @@ Rectangle {
     id: field
 
     required property string path
+    // The field's label and explanation, for screen readers.
+    property string label: ""
+    property string explanation: ""
     signal pathEdited(string text)
 
-    readonly property bool focused: input.activeFocus
+    // Lit while the user works in the field: after a click into it, or while
+    // typing. The Location page puts focus here when it opens, which by
+    // itself changes nothing a mouse user sees.
+    readonly property bool focused: input.activeFocus && (pressedIn || (Window.window !== null
+                                                                      && Window.window.focusFromKeyboard === true))
+    property bool pressedIn: false
     property alias input: input
 
     height: Theme.fieldHeight
@@ -47,7 +55,16 @@ Rectangle {
         color: Theme.textPrimary
         selectionColor: Theme.stepBorder
         selectByMouse: true
+        activeFocusOnTab: true
+        Accessible.role: Accessible.EditableText
+        Accessible.name: field.label
+        Accessible.description: field.explanation
         text: field.path
         onTextEdited: field.pathEdited(text)
+
+        // Passive: the text input still takes the press and places the caret.
+        PointHandler {
+            onActiveChanged: if (active) field.pressedIn = true
+        }
     }
 }

@@ -8,6 +8,10 @@ Item {
 
     required property QtObject backend
     readonly property int page: backend.currentPage
+    readonly property alias backButton: back
+    readonly property alias nextButton: next
+    // The page's title and description, which a screen reader says with Next.
+    property string pageSummary: ""
 
     height: Theme.footerHeight
 
@@ -24,14 +28,17 @@ Item {
         spacing: Theme.navButtonSpacing
 
         NavButton {
+            id: back
             objectName: "backButton"
             label: "Back"
             enabled: footer.page === WizardPage.Location || footer.page === WizardPage.Preview
             onClicked: footer.backend.backClicked()
         }
         NavButton {
+            id: next
             objectName: "nextButton"
             primary: true
+            description: footer.pageSummary
             label: footer.page === WizardPage.Preview ? "Install"
                  : footer.page === WizardPage.Finish ? "Finish" : "Next"
             enabled: footer.page !== WizardPage.Installation || footer.backend.installFinished

@@ -18,10 +18,19 @@ PageLayout {
 
     title: "Installation"
     description: "Fenwix is now being installed. This might take a few minutes."
+    // While the installation runs, the keyboard can scroll the status lines.
+    waitItem: statusList
 
     Rectangle {
         id: track
         objectName: "progressTrack"
+        // The bar's value as a screen reader asks for it, in percent.
+        readonly property int value: Math.round(page.fraction * 100)
+        readonly property int minimumValue: 0
+        readonly property int maximumValue: 100
+        Accessible.role: Accessible.ProgressBar
+        Accessible.name: "Installation progress"
+        Accessible.description: value + "%"
         width: parent.width
         height: Theme.progressHeight
         radius: Theme.progressRadius
@@ -90,6 +99,9 @@ PageLayout {
             anchors.margins: Theme.statusInset
             clip: true
             model: page.backend.logLines
+            activeFocusOnTab: true
+            Accessible.role: Accessible.List
+            Accessible.name: "Installation status"
             boundsBehavior: Flickable.StopAtBounds
             flickableDirection: Flickable.AutoFlickIfNeeded
             // Lines are measured as their rows are made, so a long line that
@@ -100,12 +112,19 @@ PageLayout {
 
             delegate: UiText {
                 required property var model
+                Accessible.role: Accessible.ListItem
+                Accessible.name: text
                 height: Theme.statusRowHeight
                 verticalAlignment: Text.AlignVCenter
                 font.pixelSize: Theme.smallSize
                 text: model.text
                 Component.onCompleted: statusList.widestLine = Math.max(statusList.widestLine, implicitWidth)
             }
+        }
+
+        FocusRing {
+            control: statusList
+            radius: Theme.cardRadius
         }
 
         ListScrollBar {

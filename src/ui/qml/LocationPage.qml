@@ -9,19 +9,27 @@ PageLayout {
 
     title: "Location"
     description: "Choose where Fenwix will be installed on your system."
+    // Where the keyboard starts on this page: the folder is what it is for.
+    startItem: folderField.input
 
     Card {
         width: parent.width
         spacing: Theme.locationRowSpacing
 
         UiText {
+            id: folderHeading
             text: "Installation Folder"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             font.pixelSize: Theme.headingSize
             font.weight: Theme.headingWeight
             color: Theme.textPrimary
         }
         UiText {
+            id: folderExplanation
             width: parent.width
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             text: "Fenwix and its components will be installed into the folder below. Type a path directly or use Browse to pick a folder."
             font.pixelSize: Theme.smallSize
             wrapMode: Text.WordWrap
@@ -31,11 +39,14 @@ PageLayout {
             height: Theme.fieldHeight
 
             FolderField {
+                id: folderField
                 objectName: "folderField"
                 anchors.left: parent.left
                 anchors.right: browse.left
                 anchors.rightMargin: Theme.fieldGap
                 path: page.backend.installPath
+                label: folderHeading.text
+                explanation: folderExplanation.text
                 onPathEdited: (text) => {
                     page.backend.installPath = text;
                     page.backend.installPathEdited(text);
@@ -56,6 +67,8 @@ PageLayout {
 
             UiText {
                 objectName: "spaceText"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 anchors.verticalCenter: parent.verticalCenter
                 text: page.backend.requiredSpace + " required, " + page.backend.availableSpace + " available"
                 font.pixelSize: Theme.smallSize

@@ -8,12 +8,31 @@ Item {
 
     required property string label
     property bool primary: false
+    // What a screen reader says after the name: for Next, the page it is on.
+    property string description: ""
     signal clicked()
 
     readonly property bool hovered: area.containsMouse
 
     width: Theme.navButtonWidth
     height: Theme.navButtonHeight
+
+
+    Accessible.role: Accessible.Button
+    Accessible.name: label
+    Accessible.onPressAction: button.clicked()
+    Accessible.description: description
+    Accessible.defaultButton: primary
+
+    // Space and Enter press the focused button, as on Windows.
+    activeFocusOnTab: true
+    Keys.onPressed: (event) => {
+        if (!event.isAutoRepeat && (event.key === Qt.Key_Space || event.key === Qt.Key_Return
+                                    || event.key === Qt.Key_Enter)) {
+            event.accepted = true;
+            button.clicked();
+        }
+    }
 
     Rectangle {
         id: face
@@ -40,6 +59,11 @@ Item {
         font.pixelSize: Theme.buttonSize
         font.weight: Theme.buttonWeight
         color: !button.enabled ? Theme.textDisabled : button.primary ? Theme.textPrimary : Theme.textSecondary
+    }
+
+    FocusRing {
+        control: button
+        radius: Theme.buttonRadius
     }
 
     MouseArea {

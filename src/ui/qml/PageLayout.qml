@@ -12,12 +12,23 @@ Item {
     required property string title
     property alias description: descriptionText.text
     default property alias content: stack.data
+    // The control that takes the keyboard focus when the page opens; none
+    // means the window's default button.
+    property Item startItem: null
+    // Where the focus waits while Next is disabled and the page has no start.
+    property Item waitItem: null
 
     readonly property bool active: pageIndex === currentPage
     // Whether the page has been made. Its first opacity is worked out while
     // its properties are still being set, and may pass through the wrong
     // value on the way: that is not a fade.
     property bool made: false
+
+    // A screen reader meets each page as a group named by its title (on
+    // Windows, UI Automation has no role of its own for a property page).
+    Accessible.role: Accessible.Grouping
+    Accessible.name: title
+    Accessible.description: description
 
     opacity: active ? 1 : 0
     visible: opacity > 0.01
@@ -43,6 +54,8 @@ Item {
 
         UiText {
             objectName: "pageTitle"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             text: page.title
             font.pixelSize: Theme.pageTitleSize
             font.weight: Theme.pageTitleWeight
@@ -51,6 +64,8 @@ Item {
         UiText {
             id: descriptionText
             objectName: "pageDescription"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             width: parent.width
             wrapMode: Text.WordWrap
         }

@@ -44,6 +44,8 @@ PageLayout {
 
         UiText {
             objectName: "componentsHeading"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             text: "Components to install"
             font.pixelSize: Theme.headingSize
             font.weight: Theme.headingWeight
@@ -56,6 +58,8 @@ PageLayout {
                 objectName: "componentRow"
                 required property string name
                 required property string size
+                Accessible.role: Accessible.StaticText
+                Accessible.name: name + ": " + size
                 width: parent.width
                 height: Theme.componentRowHeight
                 UiText {
@@ -78,8 +82,11 @@ PageLayout {
             color: Theme.hairline
         }
         Item {
+            objectName: "totalRow"
             width: parent.width
             height: totalValue.implicitHeight
+            Accessible.role: Accessible.StaticText
+            Accessible.name: "Total: " + totalValue.text
             UiText {
                 text: "Total"
                 font.weight: Theme.totalWeight

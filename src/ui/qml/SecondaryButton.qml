@@ -12,6 +12,21 @@ Item {
 
     height: Theme.secondaryButtonHeight
 
+
+    Accessible.role: Accessible.Button
+    Accessible.name: label
+    Accessible.onPressAction: button.clicked()
+
+    // Space and Enter press the focused button, as on Windows.
+    activeFocusOnTab: true
+    Keys.onPressed: (event) => {
+        if (!event.isAutoRepeat && (event.key === Qt.Key_Space || event.key === Qt.Key_Return
+                                    || event.key === Qt.Key_Enter)) {
+            event.accepted = true;
+            button.clicked();
+        }
+    }
+
     Rectangle {
         anchors.fill: parent
         radius: Theme.buttonRadius
@@ -30,6 +45,11 @@ Item {
         text: button.label
         font.pixelSize: Theme.buttonSize
         font.weight: Theme.buttonWeight
+    }
+
+    FocusRing {
+        control: button
+        radius: Theme.buttonRadius
     }
 
     MouseArea {

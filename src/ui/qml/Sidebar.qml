@@ -29,6 +29,9 @@ Rectangle {
     }
 
     Column {
+        objectName: "stepList"
+        Accessible.role: Accessible.List
+        Accessible.name: "Steps"
         x: Theme.sidebarInset
         y: Theme.sidebarTop
         width: Theme.stepWidth

@@ -10,6 +10,13 @@ Rectangle {
     required property bool current
     required property bool done
 
+    // The current step is the selected item of the step list.
+    Accessible.role: Accessible.ListItem
+    Accessible.name: name
+    Accessible.description: current ? "Current step" : done ? "Done" : ""
+    Accessible.selectable: true
+    Accessible.selected: current
+
     width: Theme.stepWidth
     height: Theme.stepHeight
     radius: Theme.stepRadius

@@ -12,6 +12,10 @@ Item {
     width: parent ? parent.width : 0
     height: Math.max(labelText.implicitHeight, valueText.implicitHeight)
 
+    // Read as one line, label and value, as the row shows them.
+    Accessible.role: Accessible.StaticText
+    Accessible.name: label + ": " + value
+
     UiText {
         id: labelText
         objectName: "summaryLabel"

@@ -98,6 +98,8 @@ QtObject {
     readonly property int checkRowHeight: 22
     readonly property int checkBoxSize: 16
     readonly property int checkLabelGap: 10
+    // How far the focus ring of a check box row stands clear of its box and label.
+    readonly property int focusOutset: 4
     readonly property int progressHeight: 8
     readonly property int statusRowHeight: 18
     readonly property int statusInset: 8

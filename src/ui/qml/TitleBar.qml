@@ -42,16 +42,19 @@ Rectangle {
         WindowButton {
             objectName: "minimizeButton"
             icon: "../images/minimize.png"
+            name: "Minimize"
             onClicked: bar.backend.minimizeClicked()
         }
         WindowButton {
             objectName: "maximizeButton"
             icon: bar.maximized ? "../images/restore.png" : "../images/maximize.png"
+            name: bar.maximized ? "Restore" : "Maximize"
             onClicked: bar.backend.maximizeClicked()
         }
         WindowButton {
             objectName: "closeButton"
             icon: "../images/close.png"
+            name: "Close"
             onClicked: bar.backend.closeClicked()
         }
     }

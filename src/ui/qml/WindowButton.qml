@@ -7,12 +7,29 @@ Item {
     id: button
 
     required property url icon
+    // The button's name for screen readers; it shows only a picture.
+    required property string name
     signal clicked()
 
     readonly property bool hovered: area.containsMouse
 
     width: Theme.windowButtonSize
     height: Theme.windowButtonSize
+
+
+    Accessible.role: Accessible.Button
+    Accessible.name: name
+    Accessible.onPressAction: button.clicked()
+
+    // Space and Enter press the focused button, as on Windows.
+    activeFocusOnTab: true
+    Keys.onPressed: (event) => {
+        if (!event.isAutoRepeat && (event.key === Qt.Key_Space || event.key === Qt.Key_Return
+                                    || event.key === Qt.Key_Enter)) {
+            event.accepted = true;
+            button.clicked();
+        }
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -33,6 +50,11 @@ Item {
         smooth: true
         opacity: button.hovered ? 1.0 : Theme.iconRestOpacity
         Behavior on opacity { NumberAnimation { duration: Theme.hoverDuration } }
+    }
+
+    FocusRing {
+        control: button
+        radius: Theme.buttonRadius
     }
 
     MouseArea {
