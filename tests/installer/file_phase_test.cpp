@@ -357,5 +357,32 @@ TEST(CommitCrash, AKillAfterAnyRenameLeavesEveryOldFileWholeAndNoNewFileHalfWrit
     }
 }
 
+TEST(FilesLeftBehind, OneThatCannotBeRemovedIsAWarningAndTheOthersStillGo) {
+    test::TempDir dir;
+    test::LogCapture log;
+    std::vector<std::string> lines;
+    InstallReporter reporter{[&lines](ProgressReport r) { lines.push_back(std::get<std::string>(r.payload)); }};
+    LocalManifest previous{"1.0", {}};
+    for (const char* name : {"lib/held.dll", "lib/gone.dll", "old/deep/x.dll"}) {
+        fs::create_directories((dir / name).parent_path());
+        write_file(dir / name, name);
+        previous.files[name] = test::FolderNetwork::sha256_of(name);
+    }
+    previous.files["already-deleted.dll"] = test::FolderNetwork::sha256_of("whatever");
+    const fs::path held = dir / "lib/held.dll";
+
+    injected::unlinks = {held.string()};
+    remove_files_left_behind(dir.path(), previous, {}, reporter);
+    injected::unlinks.clear();
+
+    EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"lib/", "lib/held.dll=lib/held.dll"}));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with("WARNING: could not remove " + held.string() + ", which this version no longer uses: "))
+        << lines[0];
+    EXPECT_TRUE(std::ranges::any_of(log.records(), [&](const test::CapturedRecord& r) {
+        return r.level == log::Level::Warn && r.message == lines[0].substr(9);
+    }));
+}
+
 }  // namespace
 }  // namespace fenwix
