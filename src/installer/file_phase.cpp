@@ -164,8 +164,10 @@ std::expected<void, std::string> walk_without_links(const Path& folder, const Pa
         if (std::next(component) == relative.end() || !make_folders) {
             continue;
         }
+        // The message names the folder the file needs, whichever folder on
+        // the way to it could not be made; the error says what was in the way.
         if (auto created = platform::create_directory(at); !created) {
-            return std::unexpected(fmt::format("failed to create {}: {}", platform::display_text(at),
+            return std::unexpected(fmt::format("failed to create {}: {}", platform::display_text(target.parent_path()),
                                                created.error().text()));
         }
     }

@@ -146,9 +146,10 @@ TEST_F(StageAndVerifyTest, EveryFailureIsReportedWithItsTextAndTheFileStaysRecor
         << missing.error();
 
     write_file(dir_ / "blocker", "a file where a folder is needed");
-    const auto folder = stage(FileEntry{"blocker/x.dll", "", "https://primary.test/files/app/x"});
+    // The message names the folder the file needs, not the one in the way.
+    const auto folder = stage(FileEntry{"blocker/sub/x.dll", "", "https://primary.test/files/app/x"});
     ASSERT_FALSE(folder);
-    EXPECT_TRUE(folder.error().starts_with("failed to create " + (dir_ / "blocker").string() + ": ")) << folder.error();
+    EXPECT_EQ(folder.error(), "failed to create " + (dir_ / "blocker/sub").string() + ": Not a directory (os error 20)");
 
     // The two that got as far as a download are recorded; the rejected path and
     // the folder that could not be made never were.
