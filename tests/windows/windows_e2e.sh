@@ -498,6 +498,23 @@ no_log_after_clean_run
 echo "  registry values, both links, the launch and the log name $folder_win as it is"
 
 step "display scaling: 120, 144 and 192 DPI; the window's size and place, every page, the installation completes"
+# Presses the title bar 300 by 25 logical pixels into the window, moves the
+# pointer to X Y in ten steps and lets go; then reads where the window went.
+drag_title_to() {
+  local from_x=$((X + $(wizard_px 300))) from_y=$((Y + $(wizard_px 25))) step place last=
+  xdotool mousemove --sync "$from_x" "$from_y" mousedown 1
+  for step in $(seq 10); do
+    xdotool mousemove --sync $((from_x + ($1 - from_x) * step / 10)) $((from_y + ($2 - from_y) * step / 10))
+  done
+  xdotool mouseup 1
+  for _ in $(seq 50); do
+    place=$(xdotool getwindowgeometry --shell "$WIZARD_WID")
+    [ "$place" = "$last" ] && break
+    last=$place
+    sleep 0.1
+  done
+  eval "$place"
+}
 # On a display of its own as large as a 200 % laptop's (3840 by 2160), so the
 # window fits at every scale. Wine takes the display, and its DPI from the
 # registry, when its server starts.
@@ -524,6 +541,15 @@ for dpi in 120 144 192; do
     [ $((near - far)) -le 1 ] && [ $((far - near)) -le 1 ] || fail "at $dpi DPI the window is not centred: ${X},${Y} ${WIDTH}x${HEIGHT}"
   done
   shot "dpi$dpi-0-welcome"
+  # Dragged by its title bar to the display's bottom edge, the window keeps
+  # 40 logical pixels of itself on the display; dragged back, it is where it was.
+  start_x=$X start_y=$Y
+  drag_title_to "$((X + $(wizard_px 300)))" "$((screen_height - 1))"
+  [ $((Y + $(wizard_px 40))) -le $((screen_height + 1)) ] \
+    || fail "at $dpi DPI a drag left only $((screen_height - Y)) pixels of the window on the display"
+  dragged_y=$Y
+  drag_title_to "$((start_x + $(wizard_px 300)))" "$((start_y + $(wizard_px 25)))"
+  [ "$X,$Y" = "$start_x,$start_y" ] || fail "at $dpi DPI the window came back to $X,$Y, not $start_x,$start_y"
   wizard_next; shot "dpi$dpi-1-location"
   wizard_next
   wait_for_text 'Manifest .* lists ' "$run/FenwixSetup.log" 60 || fail "the plan did not arrive at $dpi DPI"
@@ -535,7 +561,7 @@ for dpi in 120 144 192; do
   shot "dpi$dpi-4-finished"
   wizard_next
   expect_exit "after Finish at $dpi DPI"
-  echo "  $dpi DPI: ${WIDTH}x${HEIGHT} at ${X},${Y} on ${screen_width}x${screen_height}; installed; pages in $shots/dpi$dpi-*.png"
+  echo "  $dpi DPI: ${WIDTH}x${HEIGHT} at ${start_x},${start_y} on ${screen_width}x${screen_height}; dragged down, its top stopped at $dragged_y; installed; pages in $shots/dpi$dpi-*.png"
 done
 WIZARD_SCALE=1
 wineserver -k >/dev/null 2>&1 || true
