@@ -1,7 +1,9 @@
 #include "installer/file_phase.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
+#include <system_error>
 #include <utility>
 
 #include <fmt/format.h>
@@ -123,7 +125,12 @@ std::expected<void, std::string> check_staging_names(const std::vector<FileEntry
     return {};
 }
 
-std::expected<void, std::string> prepare_path_without_links(const Path& folder, const Path& target) {
+namespace {
+
+// Walks from `folder` down to `target`, refusing a symbolic link or junction
+// at any component below `folder`, `target` itself included, and makes the
+// folders on the way when asked to.
+std::expected<void, std::string> walk_without_links(const Path& folder, const Path& target, bool make_folders) {
     // The walk checks each name just before it is used. What it leaves open:
     // a process that can write the folder while the installer runs could
     // swap a checked folder for a link between the check and the write. Such
@@ -154,15 +161,23 @@ std::expected<void, std::string> prepare_path_without_links(const Path& folder, 
         if (auto checked = refuse_link(at); !checked) {
             return checked;
         }
-        if (std::next(component) == relative.end()) {
-            break;
+        if (std::next(component) == relative.end() || !make_folders) {
+            continue;
         }
+        // The message names the folder the file needs, whichever folder on
+        // the way to it could not be made; the error says what was in the way.
         if (auto created = platform::create_directory(at); !created) {
-            return std::unexpected(fmt::format("failed to create {}: {}", platform::display_text(at),
+            return std::unexpected(fmt::format("failed to create {}: {}", platform::display_text(target.parent_path()),
                                                created.error().text()));
         }
     }
     return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> prepare_path_without_links(const Path& folder, const Path& target) {
+    return walk_without_links(folder, target, true);
 }
 
 std::expected<void, std::string> stage_and_verify(const Path& folder, const FileEntry& entry,
@@ -268,6 +283,74 @@ std::expected<void, std::string> commit_staged(const std::vector<StagedFile>& st
 void remove_staged(const std::vector<StagedFile>& staged) {
     for (const StagedFile& file : staged) {
         (void)platform::remove_file(file.temp_path);
+    }
+}
+
+void remove_files_left_behind(const Path& folder, const LocalManifest& previous, const std::vector<FileEntry>& current,
+                              InstallReporter& reporter) {
+    // On Windows two spellings of one name are one file: a name the new
+    // release still lists in another letter case is its file now.
+    std::set<std::string> listed{duplicate_key(layout::LOCAL_MANIFEST_NAME)};
+    for (const FileEntry& entry : current) {
+        listed.insert(duplicate_key(entry.path));
+    }
+    std::set<Path> emptied;
+    for (const auto& [name, digest] : previous.files) {
+        if (listed.contains(duplicate_key(name))) {
+            continue;
+        }
+        const auto kept = [&](std::string_view why) {
+            log::warn(MODULE_INSTALL, "Left `{}` of version {} alone: {}", name, previous.version, why);
+        };
+        const std::optional<Path> file = join_entry_path(folder, name);
+        if (!file) {
+            kept("the entry rules refuse it");
+            continue;
+        }
+        const std::string shown = platform::display_text(*file);
+        if (auto fits = check_path_length(shown); !fits) {
+            kept(fits.error());
+            continue;
+        }
+        if (auto way = walk_without_links(folder, *file, false); !way) {
+            kept(way.error());
+            continue;
+        }
+        const auto now = sha256_file(*file);
+        if (!now) {
+            if (platform::exists(*file)) {
+                kept(fmt::format("could not hash {}: {}", shown, now.error().text()));
+            }
+            continue;
+        }
+        if (*now != digest) {
+            log::info(MODULE_INSTALL, "Kept {}: it changed after version {} installed it", shown, previous.version);
+            continue;
+        }
+        if (auto removed = platform::remove_file(*file); !removed) {
+            reporter.report_warning(fmt::format("could not remove {}, which this version no longer uses: {}", shown,
+                                                removed.error().text()));
+            continue;
+        }
+        log::info(MODULE_INSTALL, "Removed {}, which this version no longer uses", shown);
+        for (Path above = file->parent_path(); above != folder && is_within(above, folder); above = above.parent_path()) {
+            emptied.insert(above);
+        }
+    }
+
+    // A folder has more components than every folder above it.
+    std::vector<Path> folders(emptied.begin(), emptied.end());
+    std::ranges::stable_sort(folders, std::greater<>(),
+                             [](const Path& path) { return std::distance(path.begin(), path.end()); });
+    for (const Path& below : folders) {
+        const std::string shown = platform::display_text(below);
+        if (auto removed = platform::remove_empty_folder(below); removed) {
+            log::info(MODULE_INSTALL, "Removed the empty folder {}", shown);
+        } else if (std::error_code ec; platform::exists(below) && (std::filesystem::is_empty(below, ec) || ec)) {
+            // A folder that still holds something (the user's own files) stays
+            // without a word; one that is empty and stays is worth a warning.
+            reporter.report_warning(fmt::format("could not remove the empty folder {}: {}", shown, removed.error().text()));
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "installer/download_progress.h"
 #include "installer/install_reporter.h"
 #include "installer/network.h"
+#include "manifest/local_manifest.h"
 #include "manifest/manifest.h"
 
 namespace fenwix {
@@ -68,5 +69,15 @@ std::expected<void, std::string> commit_staged(const std::vector<StagedFile>& st
 
 // Deletes every temporary file of the list; errors are ignored.
 void remove_staged(const std::vector<StagedFile>& staged);
+
+// Once a release is in place: deletes each file that the previous release's
+// local manifest lists and `current` does not (names compare as the
+// duplicate rule compares them), while its bytes are still the ones that
+// release recorded, then the folders below `folder` that this leaves empty. A
+// file the user changed stays. The previous list is outside input: a name the
+// entry rules refuse, or one a link would lead elsewhere, is never touched. A
+// file or folder that cannot be deleted is a warning, never a failure.
+void remove_files_left_behind(const std::filesystem::path& folder, const LocalManifest& previous,
+                              const std::vector<FileEntry>& current, InstallReporter& reporter);
 
 }  // namespace fenwix

@@ -4,12 +4,14 @@
 
 #include "installer/file_phase.h"
 #include "installer/launch.h"
+#include "installer/product.h"
 #include "installer/running_instance.h"
 #include "integration/desktop_entry.h"
 #include "integration/oneclick.h"
 #include "manifest/local_manifest.h"
 #include "installer/release_sequence.h"
 #include "platform/files.h"
+#include "platform/log.h"
 #include "platform/path_text.h"
 
 namespace fenwix {
@@ -89,6 +91,17 @@ InstallOutcome run_install(const InstallRequest& request, InstallReporter& repor
     if (auto committed = commit_staged(staged, reporter); !committed) {
         remove_staged(staged);
         return std::unexpected(committed.error());
+    }
+
+    // The earlier release's files that this one no longer ships go before
+    // the new list replaces the old, the only record of them: a run cut short
+    // here finds the old list again next time and finishes the job.
+    if (platform::exists(folder / layout::LOCAL_MANIFEST_NAME)) {
+        if (auto previous = load_local_manifest(folder); previous) {
+            remove_files_left_behind(folder, *previous, plan->files, reporter);
+        } else {
+            log::warn(MODULE_INSTALL, "Files of the earlier installation stay as they are: {}", previous.error());
+        }
     }
 
     reporter.report_status("Writing manifest...");

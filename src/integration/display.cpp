@@ -64,15 +64,20 @@ LogicalPosition compute_drag_position(const DisplayList& displays, float scale, 
     } else if (list->empty()) {
         log::warn(MODULE_DISPLAY, "The display enumeration returned no displays during the drag");
     } else {
+        // The window's position is logical, so the union is made logical too:
+        // each display keeps its corner, which Qt gives in the system's
+        // pixels, and takes its size at the window's scale. Compared with the
+        // physical sizes, at 200 % the window could be dragged down until
+        // only a sliver of its title bar showed.
         std::int32_t left = std::numeric_limits<std::int32_t>::max();
         std::int32_t top = std::numeric_limits<std::int32_t>::max();
-        std::int32_t right = std::numeric_limits<std::int32_t>::min();
-        std::int32_t bottom = std::numeric_limits<std::int32_t>::min();
+        float right = -std::numeric_limits<float>::infinity();
+        float bottom = -std::numeric_limits<float>::infinity();
         for (const Display& d : *list) {
             left = std::min(left, d.x);
             top = std::min(top, d.y);
-            right = std::max(right, static_cast<std::int32_t>(d.x + static_cast<std::int32_t>(d.width)));
-            bottom = std::max(bottom, static_cast<std::int32_t>(d.y + static_cast<std::int32_t>(d.height)));
+            right = std::max(right, static_cast<float>(d.x) + static_cast<float>(d.width) / scale);
+            bottom = std::max(bottom, static_cast<float>(d.y) + static_cast<float>(d.height) / scale);
         }
         // Not std::clamp: a union narrower than the margins gives a lower bound
         // above the upper one, and then the lower bound wins, which keeps the
@@ -81,9 +86,8 @@ LogicalPosition compute_drag_position(const DisplayList& displays, float scale, 
             return std::isnan(value) ? value : std::max(low, std::min(value, high));
         };
         const float width = static_cast<float>(size.width) / scale;
-        result.x = keep_within(result.x, static_cast<float>(left) - width + DRAG_MARGIN,
-                               static_cast<float>(right) - DRAG_MARGIN);
-        result.y = keep_within(result.y, static_cast<float>(top), static_cast<float>(bottom) - DRAG_MARGIN);
+        result.x = keep_within(result.x, static_cast<float>(left) - width + DRAG_MARGIN, right - DRAG_MARGIN);
+        result.y = keep_within(result.y, static_cast<float>(top), bottom - DRAG_MARGIN);
     }
 
     if (!std::isfinite(result.x) || !std::isfinite(result.y)) {

@@ -16,8 +16,9 @@ inline constexpr std::string_view PROGRAM_NAME = "Fenwix.exe";
 // Every release carries it at the top of the folder; the uninstall entry
 // names it.
 inline constexpr std::string_view UNINSTALLER_NAME = "FenwixUninstaller.exe";
-// What was installed, written after the files; the uninstaller removes the
-// files it lists, and then the list.
+// What was installed, written after the files; the next installation removes
+// the files it lists that the new release no longer ships, the uninstaller
+// the files it lists, and then the list.
 inline constexpr std::string_view LOCAL_MANIFEST_NAME = ".fenwix_manifest.json";
 
 // Below HKEY_CURRENT_USER.

@@ -146,9 +146,10 @@ TEST_F(StageAndVerifyTest, EveryFailureIsReportedWithItsTextAndTheFileStaysRecor
         << missing.error();
 
     write_file(dir_ / "blocker", "a file where a folder is needed");
-    const auto folder = stage(FileEntry{"blocker/x.dll", "", "https://primary.test/files/app/x"});
+    // The message names the folder the file needs, not the one in the way.
+    const auto folder = stage(FileEntry{"blocker/sub/x.dll", "", "https://primary.test/files/app/x"});
     ASSERT_FALSE(folder);
-    EXPECT_TRUE(folder.error().starts_with("failed to create " + (dir_ / "blocker").string() + ": ")) << folder.error();
+    EXPECT_EQ(folder.error(), "failed to create " + (dir_ / "blocker/sub").string() + ": Not a directory (os error 20)");
 
     // The two that got as far as a download are recorded; the rejected path and
     // the folder that could not be made never were.
@@ -355,6 +356,33 @@ TEST(CommitCrash, AKillAfterAnyRenameLeavesEveryOldFileWholeAndNoNewFileHalfWrit
             }
         }
     }
+}
+
+TEST(FilesLeftBehind, OneThatCannotBeRemovedIsAWarningAndTheOthersStillGo) {
+    test::TempDir dir;
+    test::LogCapture log;
+    std::vector<std::string> lines;
+    InstallReporter reporter{[&lines](ProgressReport r) { lines.push_back(std::get<std::string>(r.payload)); }};
+    LocalManifest previous{"1.0", {}};
+    for (const char* name : {"lib/held.dll", "lib/gone.dll", "old/deep/x.dll"}) {
+        fs::create_directories((dir / name).parent_path());
+        write_file(dir / name, name);
+        previous.files[name] = test::FolderNetwork::sha256_of(name);
+    }
+    previous.files["already-deleted.dll"] = test::FolderNetwork::sha256_of("whatever");
+    const fs::path held = dir / "lib/held.dll";
+
+    injected::unlinks = {held.string()};
+    remove_files_left_behind(dir.path(), previous, {}, reporter);
+    injected::unlinks.clear();
+
+    EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"lib/", "lib/held.dll=lib/held.dll"}));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with("WARNING: could not remove " + held.string() + ", which this version no longer uses: "))
+        << lines[0];
+    EXPECT_TRUE(std::ranges::any_of(log.records(), [&](const test::CapturedRecord& r) {
+        return r.level == log::Level::Warn && r.message == lines[0].substr(9);
+    }));
 }
 
 }  // namespace

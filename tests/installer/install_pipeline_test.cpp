@@ -252,6 +252,83 @@ TEST_F(InstallPipelineTest, ReinstallingReplacesTheOldFilesAndStaleBackups) {
     EXPECT_EQ(read_file(folder_ / "Fenwix.exe"), "new");
 }
 
+TEST_F(InstallPipelineTest, AnUpdateRemovesWhatTheEarlierReleaseShippedAndNoLongerDoes) {
+    network_.add("Fenwix.exe", "program 1");
+    network_.add("lib/a.dll", "a");
+    network_.add("lib/b.dll", "b");
+    network_.add("lib/c.dll", "c");
+    network_.add("plugins/old/x.dll", "x");
+    network_.add("plugins/y.dll", "y");
+    ASSERT_TRUE(install(false, false)) << lines_.back();
+    test::write_file(folder_ / "lib/c.dll", "c, edited by the user");
+    test::write_file(folder_ / "plugins/notes.txt", "the user's own");
+
+    network_.plan = InstallPlan{"2.0.0", "h", {}, {}};
+    network_.add("Fenwix.exe", "program 2");
+    network_.add("lib/a.dll", "a 2");
+    lines_.clear();
+    ASSERT_TRUE(install(false, false)) << lines_.back();
+
+    EXPECT_EQ(files_in_folder(), (std::vector<std::string>{".fenwix_manifest.json", "Fenwix.exe", "lib/a.dll",
+                                                           "lib/c.dll", "plugins/notes.txt"}));
+    EXPECT_EQ(read_file(folder_ / "lib/c.dll"), "c, edited by the user");
+    EXPECT_FALSE(fs::exists(folder_ / "plugins/old")) << "a folder left empty goes";
+    EXPECT_TRUE(std::ranges::none_of(lines_, [](const std::string& line) { return line.starts_with("WARNING: "); }));
+    EXPECT_EQ(lines_.back(), "Installation complete.");
+}
+
+TEST_F(InstallPipelineTest, NamesInTheEarlierListAreCheckedAsStrictlyAsNewOnes) {
+    // The earlier list is a file in a folder the user can write: each name
+    // below points at a file whose bytes match the digest written for it.
+    const fs::path outside = home_ / "Apps";
+    const fs::path elsewhere = home_ / "elsewhere";
+    network_.add("Fenwix.exe", "program");
+    network_.add("lib/a.dll", "a");
+    ASSERT_TRUE(install(false, false)) << lines_.back();
+    fs::create_directories(elsewhere);
+    fs::create_directory_symlink(elsewhere, folder_ / "linked");
+    const std::string bait = "bait";
+    const std::pair<std::string, fs::path> names[] = {
+        {"../bait.dll", outside / "bait.dll"},
+        {(outside / "absolute.dll").string(), outside / "absolute.dll"},
+        {"linked/bait.dll", elsewhere / "bait.dll"},
+        // The new release still lists it, in the spelling Windows takes for
+        // the same file.
+        {"LIB\\A.DLL", folder_ / "LIB/A.DLL"},
+    };
+    LocalManifest earlier{"1.4.0", {}};
+    for (const auto& [name, file] : names) {
+        fs::create_directories(file.parent_path());
+        test::write_file(file, bait);
+        earlier.files[name] = test::FolderNetwork::sha256_of(bait);
+    }
+    ASSERT_TRUE(save_local_manifest(earlier, folder_));
+
+    lines_.clear();
+    ASSERT_TRUE(install(false, false)) << lines_.back();
+    for (const auto& [name, file] : names) {
+        EXPECT_EQ(read_file(file), bait) << name;
+    }
+    EXPECT_TRUE(fs::is_symlink(folder_ / "linked"));
+    EXPECT_EQ(std::ranges::count_if(log_.records(),
+                                    [](const test::CapturedRecord& r) {
+                                        return r.level == log::Level::Warn && r.message.starts_with("Left `");
+                                    }),
+              3);
+}
+
+TEST_F(InstallPipelineTest, ADamagedEarlierListLeavesItsFilesAndDoesNotStopTheInstallation) {
+    fs::create_directories(folder_);
+    test::write_file(folder_ / "old.dll", "old");
+    test::write_file(folder_ / ".fenwix_manifest.json", "{\"version\": \"1\", \"files\": {\"old.dll\": ");
+    network_.add("Fenwix.exe", "program");
+    ASSERT_TRUE(install(false, false)) << lines_.back();
+    EXPECT_EQ(read_file(folder_ / "old.dll"), "old");
+    EXPECT_TRUE(std::ranges::any_of(log_.records(), [](const test::CapturedRecord& r) {
+        return r.level == log::Level::Warn && r.message.starts_with("Files of the earlier installation stay as they are: ");
+    }));
+}
+
 TEST_F(InstallPipelineTest, OptionalStepsOnlyWarn) {
     network_.add("bin/core.dll", "no Fenwix.exe in this release, so no shortcut can point at it");
     services_.write_uninstall_entry = [](const std::vector<RegistryValue>&) -> std::expected<void, std::string> {

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "installer/file_phase.h"
 #include "installer/launch.h"
 #include "installer/uninstall_entry.h"
 #include "installer/wizard_controller.h"
 #include "platform/known_folders.h"
 #include "platform/path_text.h"
+#include "support/temp_dir.h"
 
 namespace fenwix {
 namespace {
@@ -66,6 +70,17 @@ TEST(WindowsPaths, ProgramAndUninstallerPathsJoinWithOneBackslash) {
     const auto local = platform::known_folder(platform::KnownFolder::LocalAppData);
     ASSERT_TRUE(local.has_value());
     EXPECT_EQ(default_install_path().native(), local->native() + L"\\Fenwix");
+}
+
+TEST(WindowsPaths, AFileWhereAFolderOfAnEntryBelongsGivesTheSystemsOwnError) {
+    test::TempDir dir;
+    std::ofstream(dir / L"blocker") << "a file where a folder is needed";
+    const auto prepared = prepare_path_without_links(dir.path(), dir / L"blocker\\sub\\x.dll.tmp");
+    ASSERT_FALSE(prepared.has_value());
+    // The folder the file needs, and what CreateDirectoryW said about the file in its way.
+    const std::string expected_start = "failed to create " + platform::display_text(dir / L"blocker\\sub") + ": ";
+    EXPECT_TRUE(prepared.error().starts_with(expected_start)) << prepared.error();
+    EXPECT_TRUE(prepared.error().ends_with(" (os error 183)")) << prepared.error();
 }
 
 }  // namespace

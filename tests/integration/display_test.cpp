@@ -107,10 +107,15 @@ TEST(ComputeDragPosition, KeepsTheWindowReachableOnTheDisplays) {
         EXPECT_EQ(compute_drag_position(single, 1.0f, {100, 100}, window, c.offset), c.expected)
             << c.offset.x << "," << c.offset.y;
     }
-    // The union of two displays side by side; scale 2 halves the window's logical width.
-    const auto pair = fixed({{0, 0, 1920, 1080, true}, {1920, -200, 1920, 1080, false}});
+    // At 200 % the window's logical width is halved, and so is each display's
+    // logical size, its corner kept: one 3840 by 2160 display is 1920 by 1080.
+    const auto large = fixed({{0, 0, 3840, 2160, true}});
+    EXPECT_EQ(compute_drag_position(large, 2.0f, {200, 200}, window, {5000, 5000}), (LogicalPosition{1880, 1040}));
+    EXPECT_EQ(compute_drag_position(large, 2.0f, {200, 200}, window, {-5000, -5000}), (LogicalPosition{40 - 425, 0}));
+    // Two displays side by side, the second 200 higher: their corners as given.
+    const auto pair = fixed({{0, 0, 3840, 2160, true}, {1920, -200, 3840, 2160, false}});
     EXPECT_EQ(compute_drag_position(pair, 2.0f, {200, 200}, window, {5000, -5000}), (LogicalPosition{3800, -200}));
-    EXPECT_EQ(compute_drag_position(pair, 2.0f, {200, 200}, window, {-5000, 0}), (LogicalPosition{40 - 425, 100}));
+    EXPECT_EQ(compute_drag_position(pair, 2.0f, {200, 200}, window, {0, 5000}), (LogicalPosition{100, 1040}));
 }
 
 TEST(ComputeDragPosition, WithoutUsableDisplaysMovesUnclampedOrStaysPut) {

@@ -286,6 +286,10 @@ protected:
         Files after = old_folder_;
         // Backups are only of use until the new files are in place.
         std::erase_if(after, [](const auto& file) { return file.first.ends_with(".bak"); });
+        // What the old release shipped and the new one does not goes too.
+        std::erase_if(after, [this](const auto& file) {
+            return old_.files.contains(file.first) && !new_.files.contains(file.first);
+        });
         LocalManifest manifest{new_.version, {}};
         for (const auto& [path, content] : new_.files) {
             after[path] = content;
@@ -353,7 +357,9 @@ protected:
                 const auto found = now.find(name);
                 return found != now.end() && found->second == text;
             };
-            const bool replaced = all_new_in_place && after.contains(path) && holds(path, after.at(path));
+            // Once every new file is in place, a file only the old release
+            // shipped may be gone.
+            const bool replaced = all_new_in_place && (!after.contains(path) || holds(path, after.at(path)));
             if (!holds(path, content) && !holds(path + ".bak", content) && !replaced) {
                 problems.push_back(fmt::format("old {} is lost", path));
             }

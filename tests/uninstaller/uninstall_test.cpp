@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "installer/install_pipeline.h"
 #include "installer/release_sequence.h"
 #include "installer/running_instance.h"
 #include "installer/uninstall_entry.h"
@@ -21,6 +22,7 @@
 #include "manifest/local_manifest.h"
 #include "platform/self_removal.h"
 #include "support/file_text.h"
+#include "support/folder_network.h"
 #include "support/host_home.h"
 #include "support/reg_file_reader.h"
 #include "support/subprocess.h"
@@ -376,6 +378,48 @@ TEST_F(UninstallProgram, ALinkPlantedAtTheLogsNameIsNotFollowed) {
     EXPECT_EQ(test::read_file(victim), "the user's own file");
     EXPECT_FALSE(fs::is_symlink(log()));
     EXPECT_NE(test::read_file(log()).find("the list of installed files is missing or damaged"), std::string::npos);
+}
+
+// Installed and updated by the real pipeline, the update without the second
+// library, then uninstalled.
+class UpdateThenUninstall : public Uninstall {
+protected:
+    void SetUp() override {}
+};
+
+TEST_F(UpdateThenUninstall, LeavesNothingBehindButAFileTheUserChanged) {
+    for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "the second library changed by the user" : "nothing changed");
+        test::FolderNetwork network;
+        InstallServices install_services = default_install_services(network);
+        install_services.is_app_running = [] { return false; };
+        InstallReporter reporter{[](ProgressReport) {}};
+        const auto install = [&] {
+            return run_install(InstallRequest{folder.string(), true, true}, reporter, install_services);
+        };
+        network.add("Fenwix.exe", "program 1");
+        network.add("FenwixUninstaller.exe", "uninstaller 1");
+        network.add("lib/first.dll", "first 1");
+        network.add("lib/second.dll", "second 1");
+        ASSERT_TRUE(install());
+        if (edited) {
+            test::write_file(folder / "lib/second.dll", "changed by the user");
+        }
+        network.plan = InstallPlan{"2.0.0", "h", {}, {}};
+        network.add("Fenwix.exe", "program 2");
+        network.add("FenwixUninstaller.exe", "uninstaller 2");
+        network.add("lib/first.dll", "first 2");
+        ASSERT_TRUE(install());
+
+        EXPECT_EQ(run_uninstall(program(), Options{.silent = true}, services()), EXIT_DONE);
+        if (edited) {
+            EXPECT_EQ(tree(folder), (std::set<std::string>{"lib/", "lib/second.dll"}));
+            EXPECT_EQ(test::read_file(folder / "lib/second.dll"), "changed by the user");
+        } else {
+            EXPECT_FALSE(fs::exists(folder));
+        }
+        fs::remove_all(folder);
+    }
 }
 
 }  // namespace

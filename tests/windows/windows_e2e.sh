@@ -35,9 +35,13 @@ fi
 
 work=$(mktemp -d)
 pid=
+proxy_pid=
+xvfb_pid=
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  [ -n "$proxy_pid" ] && kill "$proxy_pid" 2>/dev/null
   wineserver -k >/dev/null 2>&1 || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   "$tools/serve.sh" stop "$work/server" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -461,5 +465,160 @@ done
 echo "  exit code 0; only resources\\mine\\notes.txt is left; no keys, no links, no log"
 helpers=$(find "$temp_dir" -maxdepth 1 -name 'FenwixUninstaller-*.exe' | wc -l)
 echo "  the removal helper's copy left in the temporary folder: $helpers"
+
+step "another user: a profile folder with a space and letters beyond ASCII, the network only through a proxy from the environment"
+# Wine names the profile after the Unix user name it starts with.
+profile_user='Zoë Ångström'
+proxy_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+cat > "$work/tinyproxy.conf" <<EOF
+Port $proxy_port
+Listen 127.0.0.1
+Timeout 60
+Allow 127.0.0.1
+ConnectPort $port
+LogLevel Info
+LogFile "$work/tinyproxy.log"
+EOF
+tinyproxy -d -c "$work/tinyproxy.conf" >/dev/null 2>&1 & proxy_pid=$!
+for _ in $(seq 100); do (exec 3<>"/dev/tcp/127.0.0.1/$proxy_port") 2>/dev/null && break; sleep 0.1; done
+# A release that is signed as it stands: the last one was changed after signing.
+"$make_release" --sign "$key/release-key.pem" 1.2.8 "$primary" "$release" "$work/release" "$work/server/www" >/dev/null || fail "no fifth release"
+export USER="$profile_user" LOGNAME="$profile_user"
+fenwix_new_wine_prefix "$work/wine-user"
+local_appdata=$(win folder LocalAppData)
+desktop=$(win folder Desktop)
+roaming=$(win folder RoamingAppData)
+case "$local_appdata" in *"\\$profile_user\\"*) ;; *) fail "the profile is not named '$profile_user': $local_appdata" ;; esac
+folder_win="$local_appdata\\Fenwix"
+folder=$(fenwix_unix_path "$folder_win")
+exe_win="$folder_win\\Fenwix.exe"
+export HTTPS_PROXY="http://127.0.0.1:$proxy_port"
+unset NO_PROXY no_proxy
+new_run 5
+start
+to_preview; wizard_next
+wait_for_file "$folder/.fenwix_manifest.json" 120 || fail "nothing was installed into $folder"
+wait_for_text 'Installation complete' "$run/FenwixSetup.log" 60 || fail "the installation did not complete"
+wizard_advance || fail "Next did not take the click after the installation"
+wizard_next
+expect_exit "after Finish as $profile_user"
+unset HTTPS_PROXY
+tunnels=$(grep -c "CONNECT localhost:$port " "$work/tinyproxy.log" || true)
+[ "$tunnels" -gt 0 ] || fail "nothing went through the proxy: $(cat "$work/tinyproxy.log")"
+echo "  $tunnels connections through the proxy; installed into $folder_win"
+registry=$(win registry) || fail "registry keys missing:
+$registry"
+for value in "$uninstall|InstallLocation|REG_SZ|$folder_win" "$uninstall|DisplayIcon|REG_SZ|$exe_win" \
+    "$uninstall|UninstallString|REG_SZ|\"$folder_win\\FenwixUninstaller.exe\"" \
+    "$classes\\DefaultIcon|@|REG_SZ|$exe_win,0" "$classes\\shell\\open\\command|@|REG_SZ|\"$exe_win\" \"%1\""; do
+  grep -qxF "$value" <<< "$registry" || fail "no registry value $value in:
+$registry"
+done
+# Wine's link object reads a link's target from the LinkInfo's ANSI path only
+# and never its UTF-16 one, which Windows reads; the ANSI copy holds ASCII
+# only (a "?" for every other letter). So the shell is asked for the working
+# folder, and the UTF-16 target is read from the link's bytes.
+for link in "$desktop\\Fenwix.lnk" "$roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Fenwix.lnk"; do
+  loaded=$(win link "$link") || fail "the shell could not load $link"
+  [ "${loaded#*|}" = "$folder_win" ] || fail "$link: the shell reads the folder as '${loaded#*|}'"
+  target=$(python3 - "$(fenwix_unix_path "$link")" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+flags = struct.unpack_from("<I", data, 0x14)[0]
+at = 0x4C + (2 + struct.unpack_from("<H", data, 0x4C)[0] if flags & 1 else 0)
+header_size = struct.unpack_from("<I", data, at + 4)[0]
+if header_size < 0x24:
+    sys.exit("the LinkInfo has no UTF-16 path")
+start = at + struct.unpack_from("<I", data, at + 0x1C)[0]
+end = start
+while data[end:end + 2] != b"\0\0":
+    end += 2
+print(data[start:end].decode("utf-16-le"))
+PY
+  ) || fail "$link: $target"
+  [ "$target" = "$exe_win" ] || fail "$link: the UTF-16 target is '$target'"
+done
+echo "  both links: the shell reads the folder; their UTF-16 target is $exe_win (Wine's shell reads ${loaded%%|*})"
+wait_for_file "$folder/fenwix-started.txt" 120 || fail "Fenwix.exe was not started"
+grep -qF "Fenwix started as $exe_win in $folder_win" "$folder/fenwix-started.txt" \
+  || fail "Fenwix.exe ran elsewhere: $(cat "$folder/fenwix-started.txt")"
+# The log is UTF-8 and kept under Wine (see no_log_after_clean_run).
+for record in "Default install path: $folder_win" "Starting install into $folder_win " "Launching $exe_win"; do
+  grep -qF "$record" "$run/FenwixSetup.log" || fail "the log has no '$record': $(grep -F 'INFO' "$run/FenwixSetup.log" | head -20)"
+done
+no_log_after_clean_run
+echo "  registry values, both links, the launch and the log name $folder_win as it is"
+
+step "display scaling: 120, 144 and 192 DPI; the window's size and place, every page, the installation completes"
+# Presses the title bar 300 by 25 logical pixels into the window, moves the
+# pointer to X Y in ten steps and lets go; then reads where the window went.
+drag_title_to() {
+  local from_x=$((X + $(wizard_px 300))) from_y=$((Y + $(wizard_px 25))) step place last=
+  xdotool mousemove --sync "$from_x" "$from_y" mousedown 1
+  for step in $(seq 10); do
+    xdotool mousemove --sync $((from_x + ($1 - from_x) * step / 10)) $((from_y + ($2 - from_y) * step / 10))
+  done
+  xdotool mouseup 1
+  for _ in $(seq 50); do
+    place=$(xdotool getwindowgeometry --shell "$WIZARD_WID")
+    [ "$place" = "$last" ] && break
+    last=$place
+    sleep 0.1
+  done
+  eval "$place"
+}
+# On a display of its own as large as a 200 % laptop's (3840 by 2160), so the
+# window fits at every scale. Wine takes the display, and its DPI from the
+# registry, when its server starts.
+Xvfb -displayfd 3 -screen 0 3840x2160x24 -nolisten tcp 3>"$work/display" 2>/dev/null & xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "no private X server for the scaling steps"
+outer_display=$DISPLAY
+export DISPLAY=":$(cat "$work/display")"
+read -r screen_width screen_height < <(xdotool getdisplaygeometry)
+for dpi in 120 144 192; do
+  wine "$reg" add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1 \
+    || fail "could not set LogPixels to $dpi"
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w
+  WIZARD_SCALE=$(awk -v d="$dpi" 'BEGIN { print d / 96 }')
+  want_width=$(wizard_px 850) want_height=$(wizard_px 580)
+  new_run "-$dpi-dpi"
+  start
+  [ "$WIDTH" = "$want_width" ] && [ "$HEIGHT" = "$want_height" ] \
+    || fail "at $dpi DPI the window is ${WIDTH}x${HEIGHT}, not ${want_width}x${want_height}"
+  # Centred: the same margin on both sides, give or take the odd pixel.
+  for margins in "$X $((screen_width - X - WIDTH))" "$Y $((screen_height - Y - HEIGHT))"; do
+    read -r near far <<< "$margins"
+    [ $((near - far)) -le 1 ] && [ $((far - near)) -le 1 ] || fail "at $dpi DPI the window is not centred: ${X},${Y} ${WIDTH}x${HEIGHT}"
+  done
+  shot "dpi$dpi-0-welcome"
+  # Dragged by its title bar to the display's bottom edge, the window keeps
+  # 40 logical pixels of itself on the display; dragged back, it is where it was.
+  start_x=$X start_y=$Y
+  drag_title_to "$((X + $(wizard_px 300)))" "$((screen_height - 1))"
+  [ $((Y + $(wizard_px 40))) -le $((screen_height + 1)) ] \
+    || fail "at $dpi DPI a drag left only $((screen_height - Y)) pixels of the window on the display"
+  dragged_y=$Y
+  drag_title_to "$((start_x + $(wizard_px 300)))" "$((start_y + $(wizard_px 25)))"
+  [ "$X,$Y" = "$start_x,$start_y" ] || fail "at $dpi DPI the window came back to $X,$Y, not $start_x,$start_y"
+  wizard_next; shot "dpi$dpi-1-location"
+  wizard_next
+  wait_for_text 'Manifest .* lists ' "$run/FenwixSetup.log" 60 || fail "the plan did not arrive at $dpi DPI"
+  shot "dpi$dpi-2-preview"
+  wizard_next
+  wait_for_text 'Installation complete' "$run/FenwixSetup.log" 120 || fail "the installation did not complete at $dpi DPI"
+  shot "dpi$dpi-3-installation"
+  wizard_advance || fail "Next did not take the click after the installation at $dpi DPI"
+  shot "dpi$dpi-4-finished"
+  wizard_next
+  expect_exit "after Finish at $dpi DPI"
+  echo "  $dpi DPI: ${WIDTH}x${HEIGHT} at ${start_x},${start_y} on ${screen_width}x${screen_height}; dragged down, its top stopped at $dragged_y; installed; pages in $shots/dpi$dpi-*.png"
+done
+WIZARD_SCALE=1
+wineserver -k >/dev/null 2>&1 || true
+kill "$xvfb_pid" 2>/dev/null || true
+xvfb_pid=
+export DISPLAY=$outer_display
 
 echo "PASS"

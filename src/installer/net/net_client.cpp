@@ -147,6 +147,11 @@ NetClient new_net_client(const Settings& settings, const NetOptions& options) {
     curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    // Schannel otherwise fails every request when the revocation servers
+    // cannot be reached (offline, behind a proxy that blocks them, on a
+    // captive network); a certificate known to be revoked is still refused.
+    // The OpenSSL back end does no revocation check and ignores the bit.
+    curl_easy_setopt(handle, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
     set_trust_anchors(handle, settings.ca_bundle);
     curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, RECEIVE_BUFFER_BYTES);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);

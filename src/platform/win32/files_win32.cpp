@@ -249,7 +249,8 @@ std::expected<void, OsError> create_directory(const std::filesystem::path& path)
         (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
         return {};
     }
-    return std::unexpected(os_error_from_code(static_cast<int>(error == ERROR_ALREADY_EXISTS ? ERROR_DIRECTORY : error)));
+    // A file or a link in the way is reported as the system reports it.
+    return std::unexpected(os_error_from_code(static_cast<int>(error)));
 }
 
 std::expected<bool, OsError> is_link(const std::filesystem::path& path) {

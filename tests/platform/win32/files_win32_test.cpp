@@ -122,7 +122,7 @@ TEST(Links, AFolderLinkIsSeenAsALinkAndIsNoFolderToCreate) {
     EXPECT_TRUE(platform::create_directory(folder / L"real").has_value());
     const auto through_link = platform::create_directory(folder / L"bin");
     ASSERT_FALSE(through_link.has_value());
-    EXPECT_EQ(through_link.error().code, ERROR_DIRECTORY);
+    EXPECT_EQ(through_link.error().code, ERROR_ALREADY_EXISTS);
 }
 
 // Wine looks each component up again for every call, so the depth stays
