@@ -74,6 +74,22 @@ qtbase_options=(
   -no-feature-textmarkdownreader -no-feature-textmarkdownwriter -no-feature-textodfwriter
   # Parts of the Windows platform plugin the wizard never asks for.
   -no-feature-systemtrayicon -no-feature-sessionmanager
+  # (No link-time optimisation, -ltcg: MinGW needs Qt's objects in the big-object
+  # COFF format, -Wa,-mbig-obj, for their many sections, and GCC 12's LTO plugin
+  # cannot read that format, so the program's link fails with "plugin needed to
+  # handle lto object".)
+  # The MIME database compiled into QtCore; nothing in the wizard asks what type
+  # a file is (-333 KiB).
+  -no-feature-mimetype-database
+  # Calendars beyond the Gregorian one, registered in a table and so linked
+  # (-68 KiB).
+  -no-feature-hijricalendar -no-feature-jalalicalendar -no-feature-islamiccivilcalendar
+  # The table-driven SHA-3, for a smaller one; the installer's digests go
+  # through the platform layer, not QCryptographicHash (-124 KiB).
+  -no-feature-sha3-fast
+  # Image formats QImageReader links into its built-in list; ours are PNG (XPM
+  # stays: the Windows plugin draws its drag cursors from XPM data) (-9 KiB).
+  -no-feature-imageformat_ppm -no-feature-imageformat_xbm
 )
 
 qtdeclarative_options=(
@@ -90,6 +106,13 @@ qtdeclarative_options=(
   -no-feature-quick-gridview -no-feature-quick-tableview -no-feature-quick-treeview
   -no-feature-quick-pathview -no-feature-quick-sprite
   # (quick-draganddrop stays: Flickable in 6.4.2 does not compile without it.)
+  # ListModel (the status list's model is C++; -74 KiB) and Qt.locale() with
+  # the toLocale*String functions (the wizard formats its figures in C++; -25 KiB).
+  -no-feature-qml-list-model -no-feature-qml-locale
+  # QML's compiler, code model and tools for Windows: the build uses the host's
+  # qmlcachegen and qmlimportscanner, so these are build time only (see the
+  # patch below for the linter plugin that 6.4.2 builds regardless).
+  -no-feature-qml-devtools
 )
 
 # Qt 6.4.2 builds the DirectWrite font database only together with Direct2D,
@@ -100,6 +123,14 @@ patch_qtbase() {
   sed -i 's/QT_FEATURE_direct2d AND QT_FEATURE_directwrite/QT_FEATURE_directwrite/' "$src/src/gui/CMakeLists.txt"
   sed -i 's/QT_CONFIG(directwrite) && QT_CONFIG(direct2d)/QT_CONFIG(directwrite)/' \
     "$src/src/gui/text/windows/qwindowsfontdatabasebase.cpp" "$src/src/gui/text/windows/qwindowsfontdatabase.cpp"
+  # QRegularExpression without PCRE2's JIT compiler: 143 KiB of machine-code
+  # generator for the few patterns anything in the program matches.
+  sed -i 's/^qt_internal_extend_target(BundledPcre2 CONDITION QNX OR UIKIT$/qt_internal_extend_target(BundledPcre2 CONDITION QNX OR UIKIT OR WIN32/' \
+    "$src/src/3rdparty/pcre2/CMakeLists.txt"
+  if ! grep -q '^qt_internal_extend_target(BundledPcre2 CONDITION QNX OR UIKIT OR WIN32$' "$src/src/3rdparty/pcre2/CMakeLists.txt"; then
+    echo "windows_deps: the PCRE2 JIT switch no longer applies to this qt6-base source" >&2
+    exit 1
+  fi
   if grep -q 'QT_FEATURE_direct2d AND QT_FEATURE_directwrite' "$src/src/gui/CMakeLists.txt" ||
      grep -q 'QT_CONFIG(directwrite) && QT_CONFIG(direct2d)' "$src"/src/gui/text/windows/qwindowsfontdatabase*.cpp; then
     echo "windows_deps: the DirectWrite fix no longer applies to this qt6-base source" >&2
@@ -121,6 +152,67 @@ patch_qtdeclarative() {
     echo "windows_deps: the Controls switch no longer applies to this qtdeclarative source" >&2
     exit 1
   fi
+  # The linter's plugin belongs to QmlCompiler, which qml-devtools leaves out;
+  # and the qml.exe runner is a tool nothing here runs.
+  sed -i 's/^add_subdirectory(qmllint)$//' "$src/src/plugins/CMakeLists.txt"
+  sed -i 's/^    add_subdirectory(qml)$//' "$src/tools/CMakeLists.txt"
+  if grep -q '^add_subdirectory(qmllint)$' "$src/src/plugins/CMakeLists.txt" ||
+     grep -q '^    add_subdirectory(qml)$' "$src/tools/CMakeLists.txt"; then
+    echo "windows_deps: the linter and qml.exe switch no longer applies to this qtdeclarative source" >&2
+    exit 1
+  fi
+  unregister_quick_types "$src"
+}
+
+# Qt Quick registers each of its types with the QML engine, and that
+# registration keeps a type's code in a static program, used or not. These are
+# types the wizard's QML does not use: without their QML name they are not
+# registered, and the link drops their registration and the code of those that
+# nothing else in Qt Quick reaches (-240 KiB in all: 99 KiB of registrations,
+# the rest the animations, pointer handlers, transforms, font loading and
+# metrics and validators; TextEdit, the touch areas, the animators, ShaderEffect
+# and BorderImage stay reached from elsewhere). A type the QML uses later must
+# come off this list: the Windows program then fails to load its window with
+# "X is not a type", which the Windows end-to-end check shows at once (the host
+# tests use Debian's Qt, which registers everything).
+unregister_quick_types() {
+  local src=$1 entry file name
+  local -a types=(
+    # Rich text editing, touch and gesture areas, pointer handlers for drags,
+    # pinches and wheels (the wizard uses TextInput, MouseArea and PointHandler).
+    "items/qquicktextedit_p.h TextEdit"
+    "items/qquickmultipointtoucharea_p.h MultiPointTouchArea" "items/qquickmultipointtoucharea_p.h TouchPoint"
+    "items/qquickpincharea_p.h PinchArea" "items/qquickpincharea_p.h Pinch"
+    "handlers/qquickpinchhandler_p.h PinchHandler" "handlers/qquickdraghandler_p.h DragHandler"
+    "handlers/qquickwheelhandler_p.h WheelHandler"
+    # Animations beyond number, colour and pause animations with Behavior.
+    "util/qquickanimator_p.h XAnimator" "util/qquickanimator_p.h YAnimator"
+    "util/qquickanimator_p.h ScaleAnimator" "util/qquickanimator_p.h RotationAnimator"
+    "util/qquickanimator_p.h OpacityAnimator" "util/qquickanimator_p.h UniformAnimator"
+    "util/qquickspringanimation_p.h SpringAnimation" "util/qquicksmoothedanimation_p.h SmoothedAnimation"
+    "items/qquickitemanimation_p.h PathAnimation" "items/qquickitemanimation_p.h AnchorAnimation"
+    "items/qquickitemanimation_p.h ParentAnimation" "util/qquickpathinterpolator_p.h PathInterpolator"
+    "items/qquickstateoperations_p.h ParentChange" "items/qquickstateoperations_p.h AnchorChanges"
+    # Shader effects, nine-patch images, grid and flow positioners, font
+    # loading and metrics, item transforms, graphics information, validators.
+    "items/qquickshadereffect_p.h ShaderEffect" "items/qquickborderimage_p.h BorderImage"
+    "items/qquickpositioners_p.h Grid" "items/qquickpositioners_p.h Flow"
+    "util/qquickfontloader_p.h FontLoader" "util/qquicktextmetrics_p.h TextMetrics"
+    "util/qquickfontmetrics_p.h FontMetrics"
+    "items/qquicktranslate_p.h Matrix4x4" "items/qquicktranslate_p.h Rotation"
+    "items/qquicktranslate_p.h Scale" "items/qquicktranslate_p.h Translate"
+    "items/qquickgraphicsinfo_p.h GraphicsInfo"
+    "util/qquickvalidator_p.h IntValidator" "util/qquickvalidator_p.h DoubleValidator"
+    "util/qquickforeignutils_p.h RegularExpressionValidator"
+  )
+  for entry in "${types[@]}"; do
+    read -r file name <<< "$entry"
+    if ! grep -q "^ *QML_NAMED_ELEMENT($name)$" "$src/src/quick/$file"; then
+      echo "windows_deps: $name is no longer registered in src/quick/$file of this qtdeclarative source" >&2
+      exit 1
+    fi
+    sed -i "s/^\( *\)QML_NAMED_ELEMENT($name)$/\1\/\/ $name: not registered in this build/" "$src/src/quick/$file"
+  done
 }
 
 # Qt's installed CMake files load the toolchain Qt was built with, so it lives
@@ -150,7 +242,7 @@ digest_of() { sha256sum | cut -c1-16; }
 # source digests, options, the compiler, and the patch above.
 curl_key=$( { printf '%s\n' "${sources[@]:0:3}" "${curl_options[@]}"; x86_64-w64-mingw32-gcc-posix --version 2>/dev/null | head -1; } | digest_of)
 qt_key=$( { printf '%s\n' "${sources[@]:3:4}" "${qtbase_options[@]}" "${qtdeclarative_options[@]}";
-            declare -f patch_qtbase patch_qtdeclarative write_qt_toolchain; x86_64-w64-mingw32-g++-posix --version 2>/dev/null | head -1; } | digest_of)
+            declare -f patch_qtbase patch_qtdeclarative unregister_quick_types write_qt_toolchain; x86_64-w64-mingw32-g++-posix --version 2>/dev/null | head -1; } | digest_of)
 curl_prefix=$cache/curl-7.88.1-$curl_key
 qt_prefix=$cache/qt-6.4.2-$qt_key
 qt_toolchain=$qt_prefix.toolchain.cmake
