@@ -67,13 +67,7 @@ protected:
         ASSERT_TRUE(eventually([] { return QAccessible::isActive(); })) << "the AT-SPI bridge never came up";
         told.clear();
         QAccessible::installUpdateHandler(&record);
-        window_->on_back_clicked([this] { calls_.push_back("back"); });
-        window_->on_next_clicked([this] { calls_.push_back("next"); });
-        window_->on_browse_clicked([this] { calls_.push_back("browse"); });
-        window_->on_reset_path_clicked([this] { calls_.push_back("reset"); });
-        window_->on_minimize_clicked([this] { calls_.push_back("minimize"); });
-        window_->on_maximize_clicked([this] { calls_.push_back("maximize"); });
-        window_->on_close_clicked([this] { calls_.push_back("close"); });
+        record_button_calls();
     }
 
     void TearDown() override {
@@ -177,7 +171,6 @@ protected:
         return true;
     }
 
-    std::vector<std::string> calls_;
 };
 
 struct Expected {

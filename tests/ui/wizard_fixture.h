@@ -19,6 +19,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/log_capture.h"
 #include "ui/qt_installer_window.h"
@@ -124,6 +125,17 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // Every button's handler records its name in calls_, in the order pressed.
+    void record_button_calls() {
+        window_->on_back_clicked([this] { calls_.push_back("back"); });
+        window_->on_next_clicked([this] { calls_.push_back("next"); });
+        window_->on_browse_clicked([this] { calls_.push_back("browse"); });
+        window_->on_reset_path_clicked([this] { calls_.push_back("reset"); });
+        window_->on_minimize_clicked([this] { calls_.push_back("minimize"); });
+        window_->on_maximize_clicked([this] { calls_.push_back("maximize"); });
+        window_->on_close_clicked([this] { calls_.push_back("close"); });
+    }
+
     // The pages' object names, in the order of the wizard.
     static constexpr std::array<const char*, 5> PAGE_NAMES{"welcomePage", "locationPage", "previewPage",
                                                            "installationPage", "finishedPage"};
@@ -223,6 +235,7 @@ protected:
     fenwix::test::LogCapture log_;
     std::shared_ptr<QtInstallerWindow> window_;
     QQuickWindow* quick_ = nullptr;
+    std::vector<std::string> calls_;  // see record_button_calls()
 };
 
 // The fixed layout, in window coordinates at 850 by 580.

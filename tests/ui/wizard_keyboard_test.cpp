@@ -24,13 +24,7 @@ protected:
         open("xcb");
         quick_->requestActivate();
         ASSERT_TRUE(QTest::qWaitForWindowActive(quick_));
-        window_->on_back_clicked([this] { calls_.push_back("back"); });
-        window_->on_next_clicked([this] { calls_.push_back("next"); });
-        window_->on_browse_clicked([this] { calls_.push_back("browse"); });
-        window_->on_reset_path_clicked([this] { calls_.push_back("reset"); });
-        window_->on_minimize_clicked([this] { calls_.push_back("minimize"); });
-        window_->on_maximize_clicked([this] { calls_.push_back("maximize"); });
-        window_->on_close_clicked([this] { calls_.push_back("close"); });
+        record_button_calls();
     }
 
     QString focused() const {
@@ -69,7 +63,6 @@ protected:
         return visited;
     }
 
-    std::vector<std::string> calls_;
 };
 
 TEST_F(WizardKeyboard, EachPageStartsOnItsControlAndTabGoesThroughEveryControlInReadingOrder) {
