@@ -25,6 +25,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # the sections something reaches: a static program then carries what it calls
 # of each library, not every object file it touches (Qt and libcurl are
 # compiled the same way, see tools/windows_deps.sh).
+# Our own code is compiled for size as well, not at CMake's -O3: nothing in it
+# is hot on Windows (digests, TLS and file copies are Windows' own work), and
+# -O3 made it 0.66 MB larger in FenwixSetup.exe. Set as the cache entries,
+# since CMake would put its -O3 after an _INIT value.
+set(CMAKE_C_FLAGS_RELEASE "-Os -DNDEBUG" CACHE STRING "Flags for Release builds")
+set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG" CACHE STRING "Flags for Release builds")
 set(CMAKE_C_FLAGS_INIT "-ffunction-sections -fdata-sections")
 set(CMAKE_CXX_FLAGS_INIT "-ffunction-sections -fdata-sections")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--gc-sections")
