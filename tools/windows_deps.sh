@@ -74,10 +74,11 @@ qtbase_options=(
   -no-feature-textmarkdownreader -no-feature-textmarkdownwriter -no-feature-textodfwriter
   # Parts of the Windows platform plugin the wizard never asks for.
   -no-feature-systemtrayicon -no-feature-sessionmanager
-  # (No link-time optimisation, -ltcg: MinGW needs Qt's objects in the big-object
-  # COFF format, -Wa,-mbig-obj, for their many sections, and GCC 12's LTO plugin
-  # cannot read that format, so the program's link fails with "plugin needed to
-  # handle lto object".)
+  # (No link-time optimisation, -ltcg: with Qt's big-object COFF files
+  # (-Wa,-mbig-obj) GCC 12's LTO plugin cannot read them ("plugin needed to
+  # handle lto object"), and with slim objects in the plain format, which
+  # build, the program's link stops on an internal compiler error of MinGW's
+  # GCC 12 (binds_to_current_def_p, in constructors; at -Os and -O2 alike).)
   # The MIME database compiled into QtCore; nothing in the wizard asks what type
   # a file is (-333 KiB).
   -no-feature-mimetype-database
