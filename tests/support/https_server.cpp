@@ -201,9 +201,11 @@ void HttpsServer::answer(const std::string& method, const std::string& path, con
         return;
     case Route::Kind::Drip:
         response.set_content_provider(
-            route.body.size(), type, [this, route](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                const std::size_t piece = std::min(route.drip_piece, route.body.size() - offset);
-                if (!sink.write(route.body.data() + offset, piece)) {
+            route.generated_size > 0 ? route.generated_size : route.body.size(), type,
+            [this, route](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                const std::size_t at = offset % route.body.size();
+                const std::size_t piece = std::min({route.drip_piece, route.body.size() - at, length});
+                if (!sink.write(route.body.data() + at, piece)) {
                     return false;
                 }
                 std::unique_lock lock(mutex_);

@@ -103,6 +103,14 @@ struct Route {
         route.drip_pause = pause;
         return route;
     }
+    // The same, declaring `declared` bytes and sending `body` over and over
+    // until then: a server that names a length of its own choosing.
+    static Route drip_declaring(std::string body, std::uint64_t declared, std::size_t piece,
+                                std::chrono::milliseconds pause) {
+        Route route = drip(std::move(body), piece, pause);
+        route.generated_size = declared;
+        return route;
+    }
     // A 302 to `location` whose body goes on for `size` bytes (sent chunked,
     // as fast as the client takes it), and the count of what it took.
     static Route redirect_with_body(std::string location, std::uint64_t size) {

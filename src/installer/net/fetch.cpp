@@ -306,7 +306,14 @@ std::expected<void, std::string> download_attempt(const Settings& settings, cons
         bound = limits.measured_size;
         too_large = larger_than_measured;
     }
-    client.set_deadline(bound ? download_deadline(options, *bound) : options.unsized_download_deadline);
+    // Only a signed size may buy a download more time than one of unknown
+    // size gets: a measured or declared size comes from the server being timed.
+    const auto deadline_for = [&](std::uint64_t size, bool is_signed) {
+        const auto deadline = download_deadline(options, size);
+        return is_signed ? deadline : std::min(deadline, options.unsized_download_deadline);
+    };
+    client.set_deadline(bound ? deadline_for(*bound, limits.signed_size.has_value())
+                              : options.unsized_download_deadline);
     platform::File file;
     std::optional<std::string> local_error;
     std::optional<std::uint64_t> writable;
@@ -321,7 +328,7 @@ std::expected<void, std::string> download_attempt(const Settings& settings, cons
             return false;
         }
         if (!bound && total > 0) {
-            client.set_deadline(download_deadline(options, total));
+            client.set_deadline(deadline_for(total, false));
         }
         writable = writable_before_reserve(destination, options);
         auto created = platform::File::create_replacing(destination);

@@ -40,7 +40,9 @@ struct NetOptions {
     std::chrono::milliseconds probe_deadline{std::chrono::seconds(30)};
     // A download gets the allowance plus its size at the deadline rate. Its
     // size is the signed or measured one, else the length its response
-    // declares; with none of them it gets `unsized_download_deadline`.
+    // declares; with none of them it gets `unsized_download_deadline`, which
+    // is also the most that a size the server itself gave (measured or
+    // declared) can give it.
     std::chrono::milliseconds download_allowance{std::chrono::minutes(1)};
     std::uint64_t download_deadline_rate = 8 * 1024;
     std::chrono::milliseconds unsized_download_deadline{std::chrono::hours(1)};

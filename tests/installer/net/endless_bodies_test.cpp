@@ -127,6 +127,33 @@ TEST_F(EndlessBodyTest, ADownloadsDeadlineFollowsItsSize) {
     }
 }
 
+// A size the server gives itself, by its probe or by the length it declares,
+// buys no more time than a download of unknown size gets: a drip that names a
+// terabyte ends at that deadline, not in years.
+TEST_F(EndlessBodyTest, ASizeTheServerNamesBuysNoMoreThanTheUnsizedDeadline) {
+    net::NetOptions options;
+    options.download_allowance = milliseconds(200);
+    options.download_deadline_rate = 5'000;
+    options.unsized_download_deadline = milliseconds(1'500);
+    constexpr std::uint64_t TERABYTE = std::uint64_t{1} << 40;
+    // A size in bytes turned into milliseconds never wraps round to a short deadline.
+    net::NetOptions byte_a_second;
+    byte_a_second.download_deadline_rate = 1;
+    EXPECT_GT(net::download_deadline(byte_a_second, std::uint64_t{1} << 62),
+              net::download_deadline(byte_a_second, std::uint64_t{1} << 40));
+    server.route("/files/app/good/core.dll", Route::file("x"));
+    server.route("/files/app/core.dll", Route::drip_declaring(std::string(5'000, 'd'), TERABYTE, 50, milliseconds(20)));
+    for (const DownloadLimits limits : {DownloadLimits{}, DownloadLimits{std::nullopt, TERABYTE}}) {
+        SCOPED_TRACE(limits.measured_size);
+        const auto done =
+            net::download_file(settings, {server.url("/files/app/core.dll")}, destination, {}, options, limits);
+        ASSERT_FALSE(done.has_value());
+        EXPECT_NE(done.error().find("the request took longer than its deadline of 1.5 seconds"), std::string::npos)
+            << done.error();
+        EXPECT_FALSE(fs::exists(destination));
+    }
+}
+
 // Without a signed size, the size the plan's probe found bounds the body:
 // whatever the server declares or keeps sending, the file never grows past it,
 // the attempt fails like any other and the next source delivers.
