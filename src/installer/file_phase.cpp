@@ -286,8 +286,10 @@ void remove_staged(const std::vector<StagedFile>& staged) {
     }
 }
 
-void remove_files_left_behind(const Path& folder, const LocalManifest& previous, const std::vector<FileEntry>& current,
-                              InstallReporter& reporter) {
+std::map<std::string, std::string> remove_files_left_behind(const Path& folder, const LocalManifest& previous,
+                                                            const std::vector<FileEntry>& current,
+                                                            InstallReporter& reporter) {
+    std::map<std::string, std::string> still_there;
     // On Windows two spellings of one name are one file: a name the new
     // release still lists in another letter case is its file now.
     std::set<std::string> listed{duplicate_key(layout::LOCAL_MANIFEST_NAME)};
@@ -330,6 +332,7 @@ void remove_files_left_behind(const Path& folder, const LocalManifest& previous,
         if (auto removed = platform::remove_file(*file); !removed) {
             reporter.report_warning(fmt::format("could not remove {}, which this version no longer uses: {}", shown,
                                                 removed.error().text()));
+            still_there.emplace(name, digest);
             continue;
         }
         log::info(MODULE_INSTALL, "Removed {}, which this version no longer uses", shown);
@@ -352,6 +355,7 @@ void remove_files_left_behind(const Path& folder, const LocalManifest& previous,
             reporter.report_warning(fmt::format("could not remove the empty folder {}: {}", shown, removed.error().text()));
         }
     }
+    return still_there;
 }
 
 }  // namespace fenwix

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,8 +77,12 @@ void remove_staged(const std::vector<StagedFile>& staged);
 // release recorded, then the folders below `folder` that this leaves empty. A
 // file the user changed stays. The previous list is outside input: a name the
 // entry rules refuse, or one a link would lead elsewhere, is never touched. A
-// file or folder that cannot be deleted is a warning, never a failure.
-void remove_files_left_behind(const std::filesystem::path& folder, const LocalManifest& previous,
-                              const std::vector<FileEntry>& current, InstallReporter& reporter);
+// file or folder that cannot be deleted is a warning, never a failure; the
+// files among them come back (name and recorded digest) so that the new list
+// keeps them, and the next update or the uninstaller tries again.
+std::map<std::string, std::string> remove_files_left_behind(const std::filesystem::path& folder,
+                                                            const LocalManifest& previous,
+                                                            const std::vector<FileEntry>& current,
+                                                            InstallReporter& reporter);
 
 }  // namespace fenwix

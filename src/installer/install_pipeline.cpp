@@ -96,16 +96,19 @@ InstallOutcome run_install(const InstallRequest& request, InstallReporter& repor
     // The earlier release's files that this one no longer ships go before
     // the new list replaces the old, the only record of them: a run cut short
     // here finds the old list again next time and finishes the job.
+    // One that could not be removed stays on the new list, so that the next
+    // update or the uninstaller tries again instead of losing track of it.
+    std::map<std::string, std::string> still_there;
     if (platform::exists(folder / layout::LOCAL_MANIFEST_NAME)) {
         if (auto previous = load_local_manifest(folder); previous) {
-            remove_files_left_behind(folder, *previous, plan->files, reporter);
+            still_there = remove_files_left_behind(folder, *previous, plan->files, reporter);
         } else {
             log::warn(MODULE_INSTALL, "Files of the earlier installation stay as they are: {}", previous.error());
         }
     }
 
     reporter.report_status("Writing manifest...");
-    LocalManifest local{plan->version, {}};
+    LocalManifest local{plan->version, std::move(still_there)};
     for (const FileEntry& entry : plan->files) {
         local.files.insert_or_assign(entry.path, entry.sha256);
     }

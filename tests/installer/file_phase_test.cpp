@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <map>
 #include <set>
 
 #include "support/file_text.h"
@@ -373,8 +374,11 @@ TEST(FilesLeftBehind, OneThatCannotBeRemovedIsAWarningAndTheOthersStillGo) {
     const fs::path held = dir / "lib/held.dll";
 
     injected::unlinks = {held.string()};
-    remove_files_left_behind(dir.path(), previous, {}, reporter);
+    const auto still_there = remove_files_left_behind(dir.path(), previous, {}, reporter);
     injected::unlinks.clear();
+
+    // Only the file that stays comes back, with the digest its release recorded.
+    EXPECT_EQ(still_there, (std::map<std::string, std::string>{{"lib/held.dll", previous.files.at("lib/held.dll")}}));
 
     EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"lib/", "lib/held.dll=lib/held.dll"}));
     ASSERT_EQ(lines.size(), 1u);
