@@ -19,7 +19,6 @@
 #include "platform/path_text.h"
 #include "platform/text_case.h"
 #include "platform/text_encoding.h"
-#include "platform/volumes.h"
 
 namespace fenwix::net {
 
@@ -281,17 +280,15 @@ std::optional<std::uint64_t> writable_before_reserve(const std::filesystem::path
     if (options.free_space_reserve == 0) {
         return std::nullopt;
     }
+    // Only the file's own volume is asked (not every mount, one of which may
+    // hang), and once a download, when its headers arrive.
     std::error_code error;
-    const auto absolute = std::filesystem::absolute(destination, error);
-    auto volumes = platform::mounted_volumes();
-    if (error || !volumes) {
+    const auto space = std::filesystem::space(destination.parent_path(), error);
+    if (error || space.free == static_cast<std::uintmax_t>(-1)) {
         return std::nullopt;
     }
-    const auto volume = platform::volume_of(absolute, *volumes);
-    if (!volume) {
-        return std::nullopt;
-    }
-    return volume->free_bytes > options.free_space_reserve ? volume->free_bytes - options.free_space_reserve : 0;
+    const std::uint64_t free_bytes = space.free;
+    return free_bytes > options.free_space_reserve ? free_bytes - options.free_space_reserve : 0;
 }
 
 std::expected<void, std::string> download_attempt(const Settings& settings, const std::string& url,
