@@ -84,16 +84,17 @@ TEST_F(EndlessBodyTest, AManifestDripAboveTheFloorEndsAtItsDeadline) {
 
 // A download's deadline is the allowance plus its size at the deadline rate,
 // its size being the signed one, else the measured one, else the length the
-// response declares. Here: 0.2 s + 5,000 bytes at 5,000 B/s = 1.2 s, which a
-// drip of 2.5 KB/s misses and one of 50 KB/s keeps easily.
+// response declares. Here: 1 s + 5,000 bytes at 5,000 B/s = 2 s, which a
+// drip of 1.25 KB/s misses (it needs 4 s) and one of 50 KB/s keeps with room
+// for a slow handshake on a loaded machine.
 TEST_F(EndlessBodyTest, ADownloadsDeadlineFollowsItsSize) {
     net::NetOptions options;
-    options.download_allowance = milliseconds(200);
+    options.download_allowance = milliseconds(1'000);
     options.download_deadline_rate = 5'000;
     options.unsized_download_deadline = milliseconds(60'000);
-    EXPECT_EQ(net::download_deadline(options, 5'000), milliseconds(1'200));
+    EXPECT_EQ(net::download_deadline(options, 5'000), milliseconds(2'000));
     const std::string body(5'000, 'd');
-    const Route slow = Route::drip(body, 50, milliseconds(20));
+    const Route slow = Route::drip(body, 25, milliseconds(20));
     const Route fast = Route::drip(body, 1'000, milliseconds(20));
     struct Case {
         const char* name;
@@ -120,7 +121,7 @@ TEST_F(EndlessBodyTest, ADownloadsDeadlineFollowsItsSize) {
             ASSERT_FALSE(done.has_value());
             EXPECT_EQ(done.error(), fmt::format("all download sources failed (last error: failed to read download for "
                                                 "{}: Operation timed out: the request took longer than its deadline "
-                                                "of 1.2 seconds)",
+                                                "of 2 seconds)",
                                                 server.url("/files/app/core.dll")));
             EXPECT_FALSE(fs::exists(destination));
         }
