@@ -3,36 +3,22 @@ import Fenwix.Installer
 
 // Back and Next in the footer. Next is the primary one: a faint fill at rest
 // and a white label. Disabled, both look alike and ignore the pointer.
-Item {
+PushButton {
     id: button
 
     required property string label
     property bool primary: false
     // What a screen reader says after the name: for Next, the page it is on.
     property string description: ""
-    signal clicked()
 
     readonly property bool hovered: area.containsMouse
 
     width: Theme.navButtonWidth
     height: Theme.navButtonHeight
 
-
-    Accessible.role: Accessible.Button
     Accessible.name: label
-    Accessible.onPressAction: button.clicked()
     Accessible.description: description
     Accessible.defaultButton: primary
-
-    // Space and Enter press the focused button, as on Windows.
-    activeFocusOnTab: true
-    Keys.onPressed: (event) => {
-        if (!event.isAutoRepeat && (event.key === Qt.Key_Space || event.key === Qt.Key_Return
-                                    || event.key === Qt.Key_Enter)) {
-            event.accepted = true;
-            button.clicked();
-        }
-    }
 
     Rectangle {
         id: face

@@ -2,30 +2,16 @@ import QtQuick
 import Fenwix.Installer
 
 // "Browse..." and "Reset to Default": an outlined button with a grey label.
-Item {
+PushButton {
     id: button
 
     required property string label
-    signal clicked()
 
     readonly property bool hovered: area.containsMouse
 
     height: Theme.secondaryButtonHeight
 
-
-    Accessible.role: Accessible.Button
     Accessible.name: label
-    Accessible.onPressAction: button.clicked()
-
-    // Space and Enter press the focused button, as on Windows.
-    activeFocusOnTab: true
-    Keys.onPressed: (event) => {
-        if (!event.isAutoRepeat && (event.key === Qt.Key_Space || event.key === Qt.Key_Return
-                                    || event.key === Qt.Key_Enter)) {
-            event.accepted = true;
-            button.clicked();
-        }
-    }
 
     Rectangle {
         anchors.fill: parent

@@ -3,33 +3,19 @@ import Fenwix.Installer
 
 // One of the three title-bar buttons: an icon that brightens and a faint
 // rounded background that appears while the pointer is over it.
-Item {
+PushButton {
     id: button
 
     required property url icon
     // The button's name for screen readers; it shows only a picture.
     required property string name
-    signal clicked()
 
     readonly property bool hovered: area.containsMouse
 
     width: Theme.windowButtonSize
     height: Theme.windowButtonSize
 
-
-    Accessible.role: Accessible.Button
     Accessible.name: name
-    Accessible.onPressAction: button.clicked()
-
-    // Space and Enter press the focused button, as on Windows.
-    activeFocusOnTab: true
-    Keys.onPressed: (event) => {
-        if (!event.isAutoRepeat && (event.key === Qt.Key_Space || event.key === Qt.Key_Return
-                                    || event.key === Qt.Key_Enter)) {
-            event.accepted = true;
-            button.clicked();
-        }
-    }
 
     Rectangle {
         anchors.fill: parent
