@@ -1,15 +1,25 @@
 #!/usr/bin/env python3
 """What each static library and each large object adds to a MinGW program.
 
-Reads the link map that GNU ld writes with -Wl,-Map and sums the sizes of the
-input sections that reached the program's loaded sections (.text, .rdata,
-.data, .pdata, .xdata, .rsrc, ...), per archive and per object. Sections that
---gc-sections dropped are listed at the top of the map and are not counted;
-.bss takes no room in the file and is left out. The sums are of section sizes
-before alignment, so they add up to a little less than the program's size.
+Reads the link map that the linker writes with -Wl,-Map and sums the sizes of
+the input sections that reached the program's loaded sections (.text, .rdata,
+.data, .pdata, .xdata, .rsrc, ...), per archive and per object; .bss takes no
+room in the file and debugging sections are stripped, so both are left out.
+The sums are of section sizes before alignment, so they add up to a little
+less than the program's size.
 
-    bench/size_table.py MAP [--objects N] [--markdown]
+Both linkers' maps are read: GNU ld's (sections that --gc-sections dropped are
+listed at its top and not counted) and lld's. With link-time optimisation lld
+compiles each bitcode object anew into PROGRAM.lto.N.obj; the summary index
+that `-Wl,--Xlink=-lldsavetemps` leaves beside the program
+(PROGRAM.index.dot) names the object each N came from, and --lto-index reads
+it (bench/windows.sh relinks the program that way). lld 14 names an
+archive's member without the archive; --archives lists the archives the link
+read, to tell which library each member came from.
+
+    bench/size_table.py MAP [--lto-index DOT] [--archives A.a ...] [--objects N] [--markdown]
 """
+
 
 import argparse
 import collections
@@ -37,7 +47,115 @@ def library_name(path):
     return re.sub(r"\.(a|lib)$", "", name)
 
 
-def read_map(path):
+# lld's map: "Address Size Align Out In Symbol" columns; an output section
+# starts in the Out column, an input section in the In column, a symbol after.
+LLD_HEADER = "Address  Size     Align Out     In      Symbol"
+LLD_OUTPUT = re.compile(r"^[0-9a-f]{8,16} [0-9a-f]{8} +\d+ (?P<name>\S+)$")
+LLD_INPUT = re.compile(r"^[0-9a-f]{8,16} (?P<size>[0-9a-f]{8}) +\d+ {9}(?P<file>\S.*?):\((?P<name>[^()]*)\)$")
+LLD_LTO_OBJECT = re.compile(r"\.lto\.(?P<task>\d+)\.obj$")
+# A module of the summary index: "subgraph cluster_ID {" and then its label,
+# the archive's file name run together with the member's and an offset.
+DOT_CLUSTER = re.compile(r"^\s*subgraph cluster_(?P<id>\d+) \{")
+DOT_LABEL = re.compile(r'^\s*label = "(?P<label>.*)";')
+DOT_MEMBER = re.compile(r"^(?P<archive>[^/]*?\.a)(?P<member>.+?\.(?:obj|o))\d*$")
+
+
+def read_lto_index(path):
+    """Task number of each PROGRAM.lto.N.obj -> (library, object)."""
+    modules = {}
+    cluster = None
+    with open(path, encoding="utf-8", errors="replace") as lines:
+        for line in lines:
+            match = DOT_CLUSTER.match(line)
+            if match:
+                cluster = int(match.group("id"))
+                continue
+            match = DOT_LABEL.match(line)
+            if match and cluster is not None:
+                label = match.group("label")
+                member = DOT_MEMBER.match(label)
+                if member:
+                    library = library_name(member.group("archive"))
+                    modules[cluster + 1] = (library, f"{library}: {member.group('member')}")
+                else:
+                    name = re.sub(r"\d+$", "", label)
+                    modules[cluster + 1] = ("(objects of the program)", name)
+                cluster = None
+    return modules
+
+
+def archive_members(path):
+    """The member names of a Unix archive (GNU format, long names in "//")."""
+    members = []
+    long_names = b""
+    with open(path, "rb") as archive:
+        if archive.read(8) != b"!<arch>\n":
+            return members
+        while True:
+            header = archive.read(60)
+            if len(header) < 60:
+                break
+            name = header[:16].rstrip()
+            size = int(header[48:58])
+            data = archive.read(size + (size & 1))
+            if name == b"//":
+                long_names = data
+            elif name.startswith(b"/") and name[1:].isdigit():
+                start = int(name[1:])
+                members.append(long_names[start:long_names.index(b"/\n", start)].decode(errors="replace"))
+            elif name not in (b"/", b"/SYM64/", b"__.SYMDEF"):
+                members.append(name.rstrip(b"/").decode(errors="replace"))
+    return members
+
+
+def read_lld_map(path, lto_index, archives=()):
+    by_library = collections.Counter()
+    by_object = collections.Counter()
+    modules = read_lto_index(lto_index) if lto_index else {}
+    # lld 14 names an archive's member without its archive; the archives the
+    # link read say which library each member belongs to.
+    library_of_member = {}
+    for archive in archives:
+        for name in archive_members(archive):
+            library_of_member.setdefault(name, library_name(archive))
+    output_section = None
+    with open(path, encoding="utf-8", errors="replace") as lines:
+        for line in lines:
+            line = line.rstrip("\n")
+            heading = LLD_OUTPUT.match(line)
+            if heading:
+                output_section = heading.group("name")
+                continue
+            match = LLD_INPUT.match(line)
+            if not match or output_section is None or output_section.startswith(NOT_IN_FILE):
+                continue
+            size = int(match.group("size"), 16)
+            if size == 0:
+                continue
+            source = match.group("file")
+            member = MEMBER.match(source)
+            lto = LLD_LTO_OBJECT.search(source)
+            if lto:
+                library, obj = modules.get(int(lto.group("task")),
+                                           ("(link-time optimised: Qt and whatever it inlined)",) * 2)
+            elif member:
+                library = library_name(member.group("archive"))
+                obj = f"{library}: {member.group('member')}"
+            elif source in library_of_member:
+                library = library_of_member[source]
+                obj = f"{library}: {source}"
+            else:
+                library = "(objects of the program)"
+                obj = os.path.basename(source)
+            by_library[library] += size
+            by_object[obj] += size
+    return by_library, by_object
+
+
+def read_map(path, lto_index=None, archives=()):
+    with open(path, encoding="utf-8", errors="replace") as lines:
+        if lines.readline().rstrip("\n") == LLD_HEADER:
+            return read_lld_map(path, lto_index, archives)
     by_library = collections.Counter()
     by_object = collections.Counter()
     in_memory_map = False
@@ -92,14 +210,16 @@ def kib(size):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("map")
+    parser.add_argument("--lto-index", help="PROGRAM.index.dot from a link with -Wl,--Xlink=-lldsavetemps")
+    parser.add_argument("--archives", nargs="*", default=[], help="the archives an lld link read")
     parser.add_argument("--objects", type=int, default=15, help="how many of the largest objects to list")
     parser.add_argument("--markdown", action="store_true", help="print Markdown tables")
     args = parser.parse_args()
 
-    by_library, by_object = read_map(args.map)
+    by_library, by_object = read_map(args.map, args.lto_index, args.archives)
     total = sum(by_library.values())
     if total == 0:
-        print(f"{args.map}: no loaded input sections found; is it a GNU ld map?", file=sys.stderr)
+        print(f"{args.map}: no loaded input sections found; is it a GNU ld or lld map?", file=sys.stderr)
         return 1
     rows = [(name, size) for name, size in by_library.most_common()]
     if args.markdown:

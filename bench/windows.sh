@@ -58,13 +58,13 @@ if [ -n "$against" ]; then
        "($(mib "$(size "$stripped/other_FenwixSetup.exe")")), xz -9: $(xz -9 -c "$stripped/other_FenwixSetup.exe" | wc -c) bytes"
 fi
 if [ -f "$build/bin/FenwixSetup.map" ]; then
-  echo "what makes up FenwixSetup.exe (from its link map; bench/size_table.py --markdown prints the whole table):"
-  python3 bench/size_table.py "$build/bin/FenwixSetup.map" --objects 8
+  echo "what makes up FenwixSetup.exe (from its link map; bench/size_map.sh $build FenwixSetup --markdown prints the whole table):"
+  bench/size_map.sh "$build" FenwixSetup --objects 8
 fi
 if [ -f "$build/bin/FenwixUninstaller.exe" ]; then
   x86_64-w64-mingw32-strip -o "$stripped/FenwixUninstaller.exe" "$build/bin/FenwixUninstaller.exe"
   echo "FenwixUninstaller.exe, stripped: $(size "$stripped/FenwixUninstaller.exe") bytes ($(mib "$(size "$stripped/FenwixUninstaller.exe")"))"
-  [ -f "$build/bin/FenwixUninstaller.map" ] && python3 bench/size_table.py "$build/bin/FenwixUninstaller.map" --objects 5
+  [ -f "$build/bin/FenwixUninstaller.map" ] && bench/size_map.sh "$build" FenwixUninstaller --objects 5
 fi
 
 source tools/wine_prefix.sh

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds what FenwixSetup.exe links against, for 64-bit Windows, with the same
-# MinGW-w64 cross compiler as the rest of the Windows build:
-#   - libcurl 7.88.1 (Debian's curl source package), static, Schannel only;
+# Builds what FenwixSetup.exe links against, for 64-bit Windows:
+#   - libcurl 7.88.1 (Debian's curl source package), static, Schannel only,
+#     with the MinGW-w64 GCC that compiles the rest of the Windows build;
 #   - Qt 6.4.2 (Debian's qt6-base source package and Qt Declarative 6.4.2),
-#     static, release, only the modules the wizard uses.
+#     static, release, only the modules the wizard uses, with clang for the
+#     same target and runtime, as bitcode for the program's link-time
+#     optimisation (see write_qt_toolchain).
 # The results go to a cache outside the repository, one folder per recipe, so a
 # second run (or CI on the same machine) takes seconds:
 #   ${FENWIX_WINDOWS_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/fenwix-windows-deps}
@@ -74,11 +76,13 @@ qtbase_options=(
   -no-feature-textmarkdownreader -no-feature-textmarkdownwriter -no-feature-textodfwriter
   # Parts of the Windows platform plugin the wizard never asks for.
   -no-feature-systemtrayicon -no-feature-sessionmanager
-  # (No link-time optimisation, -ltcg: with Qt's big-object COFF files
-  # (-Wa,-mbig-obj) GCC 12's LTO plugin cannot read them ("plugin needed to
-  # handle lto object"), and with slim objects in the plain format, which
-  # build, the program's link stops on an internal compiler error of MinGW's
-  # GCC 12 (binds_to_current_def_p, in constructors; at -Os and -O2 alike).)
+  # Qt is compiled by clang into LLVM bitcode (see write_qt_toolchain), so the
+  # program's link optimises Qt and what it calls as one: -Oz instead of -Os
+  # (clang's reading of -optimize-size) and link-time optimisation together
+  # took 3.0 MB off the program. C++20 rather than Qt's default C++2b: in
+  # C++2b mode libstdc++ 12 defines type_info's == inline, a second copy of
+  # the one in libstdc++ itself, and lld refuses the pair (see clang_flags).
+  -c++std c++20
   # The MIME database compiled into QtCore; nothing in the wizard asks what type
   # a file is (-333 KiB).
   -no-feature-mimetype-database
@@ -91,6 +95,16 @@ qtbase_options=(
   # Image formats QImageReader links into its built-in list; ours are PNG (XPM
   # stays: the Windows plugin draws its drag cursors from XPM data) (-9 KiB).
   -no-feature-imageformat_ppm -no-feature-imageformat_xbm
+  # QPainter's 16-bit and floating-point pixel pipelines, for images of 16
+  # bits per channel and more; the window and our pictures are 8-bit.
+  -no-feature-raster-64bit -no-feature-raster-fp
+  # The PDF writer, QPicture, QProcess, shared memory and system semaphores and
+  # the file system watcher: nothing in the program asks for them, but each is
+  # reached from a type table or a factory and so linked.
+  -no-feature-pdf -no-feature-picture -no-feature-process -no-feature-sharedmemory
+  -no-feature-systemsemaphore -no-feature-filesystemwatcher
+  # MIME types altogether, and the XML reader only their database used.
+  -no-feature-mimetype -no-feature-xmlstream
 )
 
 qtdeclarative_options=(
@@ -162,6 +176,14 @@ patch_qtdeclarative() {
     echo "windows_deps: the linter and qml.exe switch no longer applies to this qtdeclarative source" >&2
     exit 1
   fi
+  # The scene graph's shaders serve the hardware renderers only; the wizard
+  # always draws with the software renderer (src/ui/qt_toolkit.cpp).
+  sed -i '/^qt_internal_add_shaders(Quick "scenegraph_shaders"$/,/^)$/d' "$src/src/quick/CMakeLists.txt"
+  sed -i 's/^    Q_INIT_RESOURCE(scenegraph_shaders);$//' "$src/src/quick/scenegraph/qsgdefaultcontext.cpp"
+  if grep -q 'scenegraph_shaders' "$src/src/quick/CMakeLists.txt" "$src/src/quick/scenegraph/qsgdefaultcontext.cpp"; then
+    echo "windows_deps: the shader switch no longer applies to this qtdeclarative source" >&2
+    exit 1
+  fi
   unregister_quick_types "$src"
 }
 
@@ -216,25 +238,41 @@ unregister_quick_types() {
   done
 }
 
+# Qt is compiled by clang for the MinGW-w64 target, against the libstdc++ and
+# runtime of the GCC that compiles the rest of the program, into LLVM bitcode:
+# lld links the program (cmake/mingw-w64.cmake), and its link-time optimiser
+# compiles Qt there, keeping only what the program reaches and inlining across
+# Qt's files, which a section per function cannot. GCC 12's own link-time
+# optimisation does not work here: its plugin cannot read Qt's big-object COFF
+# files ("plugin needed to handle lto object"), and with plain ones the link
+# stops on an internal compiler error (binds_to_current_def_p). Two things
+# clang does differently from GCC for this target are set to GCC's way:
+# thread-local variables are emulated, and type_info is compared out of line,
+# by libstdc++'s own function (clang's weak symbols would otherwise make it
+# inline, a second definition beside libstdc++'s).
+gcc_dir=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name 2>/dev/null || echo /missing/gcc)")
+clang_flags="-flto=thin -femulated-tls -D__GXX_TYPEINFO_EQUALITY_INLINE=0 -ffunction-sections -fdata-sections"
 # Qt's installed CMake files load the toolchain Qt was built with, so it lives
 # next to the Qt prefix and stands on its own (no path into a work tree).
 write_qt_toolchain() {
   cat <<EOF
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
+set(CMAKE_C_COMPILER clang-14)
+set(CMAKE_C_COMPILER_TARGET x86_64-w64-mingw32)
+set(CMAKE_CXX_COMPILER clang++-14)
+set(CMAKE_CXX_COMPILER_TARGET x86_64-w64-mingw32)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
-set(CMAKE_AR x86_64-w64-mingw32-ar CACHE FILEPATH "")
-set(CMAKE_RANLIB x86_64-w64-mingw32-ranlib CACHE FILEPATH "")
+set(CMAKE_AR llvm-ar-14 CACHE FILEPATH "")
+set(CMAKE_RANLIB llvm-ranlib-14 CACHE FILEPATH "")
 set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32 "$qt_prefix")
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-set(CMAKE_C_FLAGS_INIT "-ffunction-sections -fdata-sections")
-set(CMAKE_CXX_FLAGS_INIT "-ffunction-sections -fdata-sections")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld -static -L$gcc_dir -lpthread")
+set(CMAKE_C_FLAGS_INIT "$clang_flags")
+set(CMAKE_CXX_FLAGS_INIT "$clang_flags -nostdinc++ -isystem $gcc_dir/include/c++ -isystem $gcc_dir/include/c++/x86_64-w64-mingw32 -isystem $gcc_dir/include/c++/backward")
 EOF
 }
 
@@ -243,7 +281,8 @@ digest_of() { sha256sum | cut -c1-16; }
 # source digests, options, the compiler, and the patch above.
 curl_key=$( { printf '%s\n' "${sources[@]:0:3}" "${curl_options[@]}"; x86_64-w64-mingw32-gcc-posix --version 2>/dev/null | head -1; } | digest_of)
 qt_key=$( { printf '%s\n' "${sources[@]:3:4}" "${qtbase_options[@]}" "${qtdeclarative_options[@]}";
-            declare -f patch_qtbase patch_qtdeclarative unregister_quick_types write_qt_toolchain; x86_64-w64-mingw32-g++-posix --version 2>/dev/null | head -1; } | digest_of)
+            declare -f patch_qtbase patch_qtdeclarative unregister_quick_types write_qt_toolchain; echo "$gcc_dir $clang_flags";
+            x86_64-w64-mingw32-g++-posix --version 2>/dev/null | head -1; clang-14 --version 2>/dev/null | head -1; } | digest_of)
 curl_prefix=$cache/curl-7.88.1-$curl_key
 qt_prefix=$cache/qt-6.4.2-$qt_key
 qt_toolchain=$qt_prefix.toolchain.cmake

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# What makes up a Windows program of the build, per library and largest object:
+# bench/size_table.py over its link map. The program is linked by lld with
+# link-time optimisation, which compiles Qt's bitcode anew into numbered
+# objects; to name them, the program is linked once more into a temporary
+# folder with lld's intermediate files kept (the summary index names each
+# numbered object's origin). The build's own program is left as it is.
+#   bench/size_map.sh [BUILD_DIR] [PROGRAM] [size_table.py options...]
+#   (default build-windows, FenwixSetup; e.g. --markdown --objects 12)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-windows}
+program=${2:-FenwixSetup}
+shift $(( $# < 2 ? $# : 2 ))
+
+command=$(ninja -C "$build" -t commands "bin/$program.exe" | tail -n1)
+case $command in
+  *-fuse-ld=lld*) ;;
+  *) # GNU ld's map names every section's archive itself.
+     exec python3 bench/size_table.py "$build/bin/$program.map" "$@" ;;
+esac
+relink=$(mktemp -d)
+trap 'rm -rf "$relink"' EXIT
+command=${command#": && "}
+command=${command%" && :"}
+command=$(sed -e "s| -o bin/$program.exe | -o $relink/$program.exe |" \
+              -e "s| -Wl,-Map=[^ ]*| -Wl,-Map=$relink/$program.map -Wl,--Xlink=-lldsavetemps|" \
+              -e 's| -Wl,--out-implib,[^ ]*||' <<< "$command")
+(cd "$build" && eval "$command") 2>&1 | grep -v '^$' >&2 || true
+[ -f "$relink/$program.map" ] || { echo "size_map: the relink of $program wrote no map" >&2; exit 1; }
+
+# The archives the link read: those on its command line, and the compiler's
+# and MinGW-w64's own.
+archives=()
+for word in $command; do
+  case $word in
+    *.a) [[ $word = /* ]] && archives+=("$word") || archives+=("$build/$word") ;;
+  esac
+done
+gcc_dir=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
+archives+=("$gcc_dir"/*.a /usr/x86_64-w64-mingw32/lib/*.a)
+index=()
+[ -f "$relink/$program.exe.index.dot" ] && index=(--lto-index "$relink/$program.exe.index.dot")
+python3 bench/size_table.py "$relink/$program.map" "${index[@]}" --archives "${archives[@]}" "$@"
