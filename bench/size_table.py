@@ -60,6 +60,19 @@ DOT_LABEL = re.compile(r'^\s*label = "(?P<label>.*)";')
 DOT_MEMBER = re.compile(r"^(?P<archive>[^/]*?\.a)(?P<member>.+?\.(?:obj|o))\d*$")
 
 
+def origin(source, library_of_member=None):
+    """(library, object) of an input file: "archive.a(member.o)", a member
+    named alone (lld 14), or an object of the program itself."""
+    member = MEMBER.match(source)
+    if member:
+        library = library_name(member.group("archive"))
+        return library, f"{library}: {member.group('member')}"
+    if library_of_member and source in library_of_member:
+        library = library_of_member[source]
+        return library, f"{library}: {source}"
+    return "(objects of the program)", os.path.basename(source)
+
+
 def read_lto_index(path):
     """Task number of each PROGRAM.lto.N.obj -> (library, object)."""
     modules = {}
@@ -133,20 +146,12 @@ def read_lld_map(path, lto_index, archives=()):
             if size == 0:
                 continue
             source = match.group("file")
-            member = MEMBER.match(source)
             lto = LLD_LTO_OBJECT.search(source)
             if lto:
                 library, obj = modules.get(int(lto.group("task")),
                                            ("(link-time optimised: Qt and whatever it inlined)",) * 2)
-            elif member:
-                library = library_name(member.group("archive"))
-                obj = f"{library}: {member.group('member')}"
-            elif source in library_of_member:
-                library = library_of_member[source]
-                obj = f"{library}: {source}"
             else:
-                library = "(objects of the program)"
-                obj = os.path.basename(source)
+                library, obj = origin(source, library_of_member)
             by_library[library] += size
             by_object[obj] += size
     return by_library, by_object
@@ -186,18 +191,13 @@ def read_map(path, lto_index=None, archives=()):
             if size == 0:
                 continue
             source = match.group("file").strip()
-            member = MEMBER.match(source)
             if LTRANS.search(source):
                 # Code that link-time optimisation compiled anew: it no longer
                 # says which library it came from.
                 library = "(link-time optimised: Qt and whatever it inlined)"
                 obj = library
-            elif member:
-                library = library_name(member.group("archive"))
-                obj = f"{library}: {member.group('member')}"
             else:
-                library = "(objects of the program)"
-                obj = os.path.basename(source)
+                library, obj = origin(source)
             by_library[library] += size
             by_object[obj] += size
     return by_library, by_object

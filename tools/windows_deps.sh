@@ -105,6 +105,10 @@ qtbase_options=(
   -no-feature-systemsemaphore -no-feature-filesystemwatcher
   # MIME types altogether, and the XML reader only their database used.
   -no-feature-mimetype -no-feature-xmlstream
+  # (Together with the three lines above, and the shaders below: -346 KiB.)
+  # The CSS parser of QTextDocument's HTML, and translations: every text the
+  # wizard shows is plain (Text.PlainText) and none goes through qsTr (-136 KiB).
+  -no-feature-cssparser -no-feature-translation
 )
 
 qtdeclarative_options=(
@@ -376,7 +380,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 log "building the Windows dependencies into $cache; from scratch this takes about" \
-    "50 minutes on 2 cores and 8 GB of disk while it runs"
+    "15 minutes on 2 cores and 8 GB of disk while it runs"
 work=$cache/work-$qt_key
 mkdir -p "$work"
 # The Debian source packages are unpacked with their patches, as Debian builds them.
@@ -396,7 +400,7 @@ unpack_dsc() {
 exec 8> "$cache/.lock-curl-$curl_key"
 flock 8
 if [ ! -f "$curl_prefix/.complete" ]; then
-  log "libcurl 7.88.1: configure and build (about 4 minutes)"
+  log "libcurl 7.88.1: configure and build (about 2 minutes)"
   rm -rf "$work/curl" "$curl_prefix"
   unpack_dsc curl_ "$work/curl"
   (
@@ -425,7 +429,7 @@ if [ ! -f "$qt_prefix/.complete" ]; then
   if [ ! -f "$qt_prefix/.qtbase-complete" ]; then
     rm -rf "$qt_prefix"
     write_qt_toolchain > "$qt_toolchain"
-    log "qtbase 6.4.2: configure and build (about 25 minutes)"
+    log "qtbase 6.4.2: configure and build (about 6 minutes)"
     rm -rf "$work/qtbase" "$work/qtbase-build"
     unpack_dsc qtbase_ "$work/qtbase"
     patch_qtbase "$work/qtbase"
@@ -442,7 +446,7 @@ if [ ! -f "$qt_prefix/.complete" ]; then
     log "qtbase done after $(elapsed)"
   fi
 
-  log "qtdeclarative 6.4.2: configure and build (about 25 minutes)"
+  log "qtdeclarative 6.4.2: configure and build (about 6 minutes)"
   rm -rf "$work/qtdeclarative-6.4.2" "$work/qtdeclarative-build"
   tar -xJf "${source_path[qtdeclarative]}" -C "$work"
   patch_qtdeclarative "$work/qtdeclarative-6.4.2"
