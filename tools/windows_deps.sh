@@ -188,57 +188,80 @@ patch_qtdeclarative() {
     echo "windows_deps: the shader switch no longer applies to this qtdeclarative source" >&2
     exit 1
   fi
-  unregister_quick_types "$src"
+  unregister_qml_types "$src"
 }
 
-# Qt Quick registers each of its types with the QML engine, and that
-# registration keeps a type's code in a static program, used or not. These are
-# types the wizard's QML does not use: without their QML name they are not
-# registered, and the link drops their registration and the code of those that
-# nothing else in Qt Quick reaches (-240 KiB in all: 99 KiB of registrations,
-# the rest the animations, pointer handlers, transforms, font loading and
-# metrics and validators; TextEdit, the touch areas, the animators, ShaderEffect
-# and BorderImage stay reached from elsewhere). A type the QML uses later must
+# Qt Quick, QtQml and Shapes register each of their types with the QML engine,
+# and that registration keeps a type's code in a static program, used or not.
+# These are types the wizard's QML does not use (paths relative to src/ of Qt
+# Declarative): without their QML name they are not registered, and the link
+# drops their registration and the code of those that nothing else reaches
+# (-240 KiB for the first group: 99 KiB of registrations, the rest the
+# animations, pointer handlers, transforms, font loading and metrics and
+# validators; TextEdit, the touch areas, the animators, ShaderEffect and
+# BorderImage stay reached from elsewhere; -187 KiB for the second, from drag
+# and drop on). A type the QML uses later must
 # come off this list: the Windows program then fails to load its window with
 # "X is not a type", which the Windows end-to-end check shows at once (the host
 # tests use Debian's Qt, which registers everything).
-unregister_quick_types() {
+unregister_qml_types() {
   local src=$1 entry file name
   local -a types=(
     # Rich text editing, touch and gesture areas, pointer handlers for drags,
     # pinches and wheels (the wizard uses TextInput, MouseArea and PointHandler).
-    "items/qquicktextedit_p.h TextEdit"
-    "items/qquickmultipointtoucharea_p.h MultiPointTouchArea" "items/qquickmultipointtoucharea_p.h TouchPoint"
-    "items/qquickpincharea_p.h PinchArea" "items/qquickpincharea_p.h Pinch"
-    "handlers/qquickpinchhandler_p.h PinchHandler" "handlers/qquickdraghandler_p.h DragHandler"
-    "handlers/qquickwheelhandler_p.h WheelHandler"
+    "quick/items/qquicktextedit_p.h TextEdit"
+    "quick/items/qquickmultipointtoucharea_p.h MultiPointTouchArea" "quick/items/qquickmultipointtoucharea_p.h TouchPoint"
+    "quick/items/qquickpincharea_p.h PinchArea" "quick/items/qquickpincharea_p.h Pinch"
+    "quick/handlers/qquickpinchhandler_p.h PinchHandler" "quick/handlers/qquickdraghandler_p.h DragHandler"
+    "quick/handlers/qquickwheelhandler_p.h WheelHandler"
     # Animations beyond number, colour and pause animations with Behavior.
-    "util/qquickanimator_p.h XAnimator" "util/qquickanimator_p.h YAnimator"
-    "util/qquickanimator_p.h ScaleAnimator" "util/qquickanimator_p.h RotationAnimator"
-    "util/qquickanimator_p.h OpacityAnimator" "util/qquickanimator_p.h UniformAnimator"
-    "util/qquickspringanimation_p.h SpringAnimation" "util/qquicksmoothedanimation_p.h SmoothedAnimation"
-    "items/qquickitemanimation_p.h PathAnimation" "items/qquickitemanimation_p.h AnchorAnimation"
-    "items/qquickitemanimation_p.h ParentAnimation" "util/qquickpathinterpolator_p.h PathInterpolator"
-    "items/qquickstateoperations_p.h ParentChange" "items/qquickstateoperations_p.h AnchorChanges"
+    "quick/util/qquickanimator_p.h XAnimator" "quick/util/qquickanimator_p.h YAnimator"
+    "quick/util/qquickanimator_p.h ScaleAnimator" "quick/util/qquickanimator_p.h RotationAnimator"
+    "quick/util/qquickanimator_p.h OpacityAnimator" "quick/util/qquickanimator_p.h UniformAnimator"
+    "quick/util/qquickspringanimation_p.h SpringAnimation" "quick/util/qquicksmoothedanimation_p.h SmoothedAnimation"
+    "quick/items/qquickitemanimation_p.h PathAnimation" "quick/items/qquickitemanimation_p.h AnchorAnimation"
+    "quick/items/qquickitemanimation_p.h ParentAnimation" "quick/util/qquickpathinterpolator_p.h PathInterpolator"
+    "quick/items/qquickstateoperations_p.h ParentChange" "quick/items/qquickstateoperations_p.h AnchorChanges"
     # Shader effects, nine-patch images, grid and flow positioners, font
     # loading and metrics, item transforms, graphics information, validators.
-    "items/qquickshadereffect_p.h ShaderEffect" "items/qquickborderimage_p.h BorderImage"
-    "items/qquickpositioners_p.h Grid" "items/qquickpositioners_p.h Flow"
-    "util/qquickfontloader_p.h FontLoader" "util/qquicktextmetrics_p.h TextMetrics"
-    "util/qquickfontmetrics_p.h FontMetrics"
-    "items/qquicktranslate_p.h Matrix4x4" "items/qquicktranslate_p.h Rotation"
-    "items/qquicktranslate_p.h Scale" "items/qquicktranslate_p.h Translate"
-    "items/qquickgraphicsinfo_p.h GraphicsInfo"
-    "util/qquickvalidator_p.h IntValidator" "util/qquickvalidator_p.h DoubleValidator"
-    "util/qquickforeignutils_p.h RegularExpressionValidator"
+    "quick/items/qquickshadereffect_p.h ShaderEffect" "quick/items/qquickborderimage_p.h BorderImage"
+    "quick/items/qquickpositioners_p.h Grid" "quick/items/qquickpositioners_p.h Flow"
+    "quick/util/qquickfontloader_p.h FontLoader" "quick/util/qquicktextmetrics_p.h TextMetrics"
+    "quick/util/qquickfontmetrics_p.h FontMetrics"
+    "quick/items/qquicktranslate_p.h Matrix4x4" "quick/items/qquicktranslate_p.h Rotation"
+    "quick/items/qquicktranslate_p.h Scale" "quick/items/qquicktranslate_p.h Translate"
+    "quick/items/qquickgraphicsinfo_p.h GraphicsInfo"
+    "quick/util/qquickvalidator_p.h IntValidator" "quick/util/qquickvalidator_p.h DoubleValidator"
+    "quick/util/qquickforeignutils_p.h RegularExpressionValidator"
+    # Drag and drop (Flickable needs the feature, not these types), animation
+    # controllers, parallel animations, actions and rotations, path elements
+    # beyond the polyline of the check marks (among them the SVG path parser
+    # and text as a path), the shapes' gradients, and the models and helpers
+    # of QtQml the wizard does not use (ItemSelectionModel alone is 48 KiB).
+    "quick/items/qquickdroparea_p.h DropArea" "quick/items/qquickdroparea_p.h DragEvent"
+    "quick/items/qquickdrag_p.h Drag"
+    "quick/util/qquickanimationcontroller_p.h AnimationController"
+    "quick/util/qquickframeanimation_p.h FrameAnimation"
+    "quick/util/qquickanimation_p.h ParallelAnimation" "quick/util/qquickanimation_p.h PropertyAction"
+    "quick/util/qquickanimation_p.h ScriptAction" "quick/util/qquickanimation_p.h RotationAnimation"
+    "quick/util/qquickpath_p.h PathArc" "quick/util/qquickpath_p.h PathAngleArc"
+    "quick/util/qquickpath_p.h PathCubic" "quick/util/qquickpath_p.h PathCurve"
+    "quick/util/qquickpath_p.h PathQuad" "quick/util/qquickpath_p.h PathSvg"
+    "quick/util/qquickpath_p.h PathText" "quick/util/qquickpath_p.h PathMultiline"
+    "quick/util/qquickpath_p.h PathPercent" "quick/util/qquickpath_p.h PathAttribute"
+    "quick/util/qquickpath_p.h PathLine" "quick/util/qquickpath_p.h PathMove"
+    "quickshapes/qquickshape_p.h LinearGradient" "quickshapes/qquickshape_p.h RadialGradient"
+    "quickshapes/qquickshape_p.h ConicalGradient"
+    "qmlmodels/qqmlmodelsmodule_p.h ItemSelectionModel" "qmlmodels/qqmlinstantiator_p.h Instantiator"
+    "qmlmodels/qqmlobjectmodel_p.h ObjectModel" "qml/qml/qqmlloggingcategory_p.h LoggingCategory"
   )
   for entry in "${types[@]}"; do
     read -r file name <<< "$entry"
-    if ! grep -q "^ *QML_NAMED_ELEMENT($name)$" "$src/src/quick/$file"; then
-      echo "windows_deps: $name is no longer registered in src/quick/$file of this qtdeclarative source" >&2
+    if ! grep -q "^ *QML_NAMED_ELEMENT($name)$" "$src/src/$file"; then
+      echo "windows_deps: $name is no longer registered in src/$file of this qtdeclarative source" >&2
       exit 1
     fi
-    sed -i "s/^\( *\)QML_NAMED_ELEMENT($name)$/\1\/\/ $name: not registered in this build/" "$src/src/quick/$file"
+    sed -i "s/^\( *\)QML_NAMED_ELEMENT($name)$/\1\/\/ $name: not registered in this build/" "$src/src/$file"
   done
 }
 
@@ -285,7 +308,7 @@ digest_of() { sha256sum | cut -c1-16; }
 # source digests, options, the compiler, and the patch above.
 curl_key=$( { printf '%s\n' "${sources[@]:0:3}" "${curl_options[@]}"; x86_64-w64-mingw32-gcc-posix --version 2>/dev/null | head -1; } | digest_of)
 qt_key=$( { printf '%s\n' "${sources[@]:3:4}" "${qtbase_options[@]}" "${qtdeclarative_options[@]}";
-            declare -f patch_qtbase patch_qtdeclarative unregister_quick_types write_qt_toolchain; echo "$gcc_dir $clang_flags";
+            declare -f patch_qtbase patch_qtdeclarative unregister_qml_types write_qt_toolchain; echo "$gcc_dir $clang_flags";
             x86_64-w64-mingw32-g++-posix --version 2>/dev/null | head -1; clang-14 --version 2>/dev/null | head -1; } | digest_of)
 curl_prefix=$cache/curl-7.88.1-$curl_key
 qt_prefix=$cache/qt-6.4.2-$qt_key
