@@ -6,7 +6,9 @@
 
 #include <httplib.h>
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
 
@@ -141,7 +143,20 @@ TEST_F(WizardOnX, MarkupFromAManifestIsShownAsTextAndFetchesNothing) {
         std::lock_guard lock(requests_mutex);
         requests.push_back(request.path);
     });
-    listener.Get(".*", [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
+    // The probe below gets a real picture: a failed load would be a warning,
+    // which the fixture counts as a fault whenever Qt happens to report it.
+    QByteArray picture;
+    QBuffer picture_buffer(&picture);
+    ASSERT_TRUE(picture_buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QImage(1, 1, QImage::Format_ARGB32).save(&picture_buffer, "PNG"));
+    const std::string probe_png(picture.constData(), static_cast<std::size_t>(picture.size()));
+    listener.Get(".*", [&](const httplib::Request& request, httplib::Response& response) {
+        if (request.path == "/probe.png") {
+            response.set_content(probe_png, "image/png");
+        } else {
+            response.status = 404;
+        }
+    });
     const int port = listener.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port, 0);
     std::thread serving([&] { listener.listen_after_bind(); });
