@@ -200,10 +200,11 @@ patch_qtdeclarative() {
 # animations, pointer handlers, transforms, font loading and metrics and
 # validators; TextEdit, the touch areas, the animators, ShaderEffect and
 # BorderImage stay reached from elsewhere; -187 KiB for the second, from drag
-# and drop on). A type the QML uses later must
-# come off this list: the Windows program then fails to load its window with
-# "X is not a type", which the Windows end-to-end check shows at once (the host
-# tests use Debian's Qt, which registers everything).
+# and drop on; -79 KiB for the third, from shader effect sources on). A type
+# the QML uses later must come off this list: the Windows program then fails
+# to load its window with "X is not a type", which the Windows end-to-end
+# check shows at once (the host tests use Debian's Qt, which registers
+# everything).
 unregister_qml_types() {
   local src=$1 entry file name
   local -a types=(
@@ -254,6 +255,19 @@ unregister_qml_types() {
     "quickshapes/qquickshape_p.h ConicalGradient"
     "qmlmodels/qqmlmodelsmodule_p.h ItemSelectionModel" "qmlmodels/qqmlinstantiator_p.h Instantiator"
     "qmlmodels/qqmlobjectmodel_p.h ObjectModel" "qml/qml/qqmlloggingcategory_p.h LoggingCategory"
+    # Shader effect sources and meshes, state groups and scripts, the system
+    # palette, 3D vector animations, Binding and Timer, the screen's attached
+    # information, focus scopes and the attached key navigation, mirroring
+    # and Enter key types.
+    "quick/items/qquickshadereffectsource_p.h ShaderEffectSource"
+    "quick/items/qquickshadereffectmesh_p.h ShaderEffectMesh" "quick/items/qquickshadereffectmesh_p.h GridMesh"
+    "quick/items/qquickshadereffectmesh_p.h BorderImageMesh"
+    "quick/util/qquickstatechangescript_p.h StateChangeScript" "quick/util/qquickstategroup_p.h StateGroup"
+    "quick/util/qquicksystempalette_p.h SystemPalette" "quick/util/qquickanimation_p.h Vector3dAnimation"
+    "qml/types/qqmlbind_p.h Binding" "qml/types/qqmltimer_p.h Timer"
+    "quick/items/qquickscreen_p.h ScreenInfo" "quick/items/qquickscreen_p.h Screen"
+    "quick/items/qquickfocusscope_p.h FocusScope" "quick/items/qquickitem_p.h KeyNavigation"
+    "quick/items/qquickitem_p.h LayoutMirroring" "quick/items/qquickitem_p.h EnterKey"
   )
   for entry in "${types[@]}"; do
     read -r file name <<< "$entry"
