@@ -24,17 +24,25 @@ trap 'rm -rf "$relink"' EXIT
 command=${command#": && "}
 command=${command%" && :"}
 command=$(sed -e "s| -o bin/$program.exe | -o $relink/$program.exe |" \
-              -e "s| -Wl,-Map=[^ ]*| -Wl,-Map=$relink/$program.map -Wl,--Xlink=-lldsavetemps|" \
-              -e 's| -Wl,--out-implib,[^ ]*||' <<< "$command")
+              -e "s| -Wl,-Map=[^ ]*| -Wl,-Map=$relink/$program.map -Wl,--Xlink=-lldsavetemps|" <<< "$command")
+# Never link over the build's own program: both changes must have been made.
+case $command in
+  *" -o $relink/$program.exe "*"-lldsavetemps"*|*"-lldsavetemps"*" -o $relink/$program.exe "*) ;;
+  *) echo "size_map: the link command of $program has no -o bin/$program.exe or -Wl,-Map= to replace" >&2
+     exit 1 ;;
+esac
 (cd "$build" && eval "$command") 2>&1 | grep -v '^$' >&2 || true
 [ -f "$relink/$program.map" ] || { echo "size_map: the relink of $program wrote no map" >&2; exit 1; }
 
 # The archives the link read: those on its command line, and the compiler's
 # and MinGW-w64's own.
 archives=()
-for word in $command; do
+read -r -a words <<< "$command"
+for word in "${words[@]}"; do
+  word=${word//\"/}
   case $word in
-    *.a) [[ $word = /* ]] && archives+=("$word") || archives+=("$build/$word") ;;
+    *.a) [[ $word = /* ]] || word=$build/$word
+         [ -f "$word" ] && archives+=("$word") ;;
   esac
 done
 gcc_dir=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")

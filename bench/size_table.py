@@ -10,10 +10,10 @@ less than the program's size.
 
 Both linkers' maps are read: GNU ld's (sections that --gc-sections dropped are
 listed at its top and not counted) and lld's. With link-time optimisation lld
-compiles each bitcode object anew into PROGRAM.lto.N.obj; the summary index
-that `-Wl,--Xlink=-lldsavetemps` leaves beside the program
-(PROGRAM.index.dot) names the object each N came from, and --lto-index reads
-it (bench/windows.sh relinks the program that way). lld 14 names an
+compiles each bitcode object anew into PROGRAM.exe.lto.N.obj; the summary
+index that `-Wl,--Xlink=-lldsavetemps` leaves beside the program
+(PROGRAM.exe.index.dot) names the object each N came from, and --lto-index
+reads it (bench/size_map.sh relinks the program that way). lld 14 names an
 archive's member without the archive; --archives lists the archives the link
 read, to tell which library each member came from.
 
@@ -52,7 +52,8 @@ def library_name(path):
 LLD_HEADER = "Address  Size     Align Out     In      Symbol"
 LLD_OUTPUT = re.compile(r"^[0-9a-f]{8,16} [0-9a-f]{8} +\d+ (?P<name>\S+)$")
 LLD_INPUT = re.compile(r"^[0-9a-f]{8,16} (?P<size>[0-9a-f]{8}) +\d+ {9}(?P<file>\S.*?):\((?P<name>[^()]*)\)$")
-LLD_LTO_OBJECT = re.compile(r"\.lto\.(?P<task>\d+)\.obj$")
+# Task 0, the part compiled as one module (none with ThinLTO alone), has no number.
+LLD_LTO_OBJECT = re.compile(r"\.lto(?:\.(?P<task>\d+))?\.obj$")
 # A module of the summary index: "subgraph cluster_ID {" and then its label,
 # the archive's file name run together with the member's and an offset.
 DOT_CLUSTER = re.compile(r"^\s*subgraph cluster_(?P<id>\d+) \{")
@@ -101,6 +102,8 @@ def archive_members(path):
     """The member names of a Unix archive (GNU format, long names in "//")."""
     members = []
     long_names = b""
+    if not os.path.isfile(path):
+        return members
     with open(path, "rb") as archive:
         if archive.read(8) != b"!<arch>\n":
             return members
@@ -148,7 +151,7 @@ def read_lld_map(path, lto_index, archives=()):
             source = match.group("file")
             lto = LLD_LTO_OBJECT.search(source)
             if lto:
-                library, obj = modules.get(int(lto.group("task")),
+                library, obj = modules.get(int(lto.group("task") or 0),
                                            ("(link-time optimised: Qt and whatever it inlined)",) * 2)
             else:
                 library, obj = origin(source, library_of_member)

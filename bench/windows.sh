@@ -59,12 +59,14 @@ if [ -n "$against" ]; then
 fi
 if [ -f "$build/bin/FenwixSetup.map" ]; then
   echo "what makes up FenwixSetup.exe (from its link map; bench/size_map.sh $build FenwixSetup --markdown prints the whole table):"
-  bench/size_map.sh "$build" FenwixSetup --objects 8
+  bench/size_map.sh "$build" FenwixSetup --objects 8 || echo "(no table: the relink for it failed)"
 fi
 if [ -f "$build/bin/FenwixUninstaller.exe" ]; then
   x86_64-w64-mingw32-strip -o "$stripped/FenwixUninstaller.exe" "$build/bin/FenwixUninstaller.exe"
   echo "FenwixUninstaller.exe, stripped: $(size "$stripped/FenwixUninstaller.exe") bytes ($(mib "$(size "$stripped/FenwixUninstaller.exe")"))"
-  [ -f "$build/bin/FenwixUninstaller.map" ] && bench/size_map.sh "$build" FenwixUninstaller --objects 5
+  if [ -f "$build/bin/FenwixUninstaller.map" ]; then
+    bench/size_map.sh "$build" FenwixUninstaller --objects 5 || echo "(no table: the relink for it failed)"
+  fi
 fi
 
 source tools/wine_prefix.sh

@@ -35,7 +35,8 @@ set(CMAKE_C_FLAGS_INIT "-ffunction-sections -fdata-sections")
 set(CMAKE_CXX_FLAGS_INIT "-ffunction-sections -fdata-sections")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--gc-sections")
 
-# Programs that link Qt link with lld (the rule is in the file named here).
+# With Qt's prefixes given (the Windows program's build), every program links
+# with lld, since Qt is bitcode there; the rule is in the file named here.
 if(FENWIX_WINDOWS_DEPS_PREFIXES)
   set(CMAKE_USER_MAKE_RULES_OVERRIDE ${CMAKE_CURRENT_LIST_DIR}/mingw-w64-lld.cmake)
 endif()

@@ -63,8 +63,9 @@ qtbase_options=(
   -no-feature-network -no-feature-xml -no-feature-androiddeployqt -no-feature-tabletevent
   -no-feature-direct2d -no-zstd -no-feature-jpeg -qt-zlib -qt-libpng -qt-harfbuzz
   -qt-pcre -qt-doubleconversion
-  # -Os instead of -O2 throughout Qt (the toolchain below adds one section per
-  # function, which the program's link then drops when unused).
+  # For size instead of -O2 throughout Qt (clang reads it as -Oz; the toolchain
+  # below adds one section per function, which the program's link then drops
+  # when unused).
   -optimize-size
   # Text is drawn by the Windows font engine (DirectWrite/GDI); FreeType is an
   # alternative engine nothing selects.
@@ -323,7 +324,10 @@ digest_of() { sha256sum | cut -c1-16; }
 curl_key=$( { printf '%s\n' "${sources[@]:0:3}" "${curl_options[@]}"; x86_64-w64-mingw32-gcc-posix --version 2>/dev/null | head -1; } | digest_of)
 qt_key=$( { printf '%s\n' "${sources[@]:3:4}" "${qtbase_options[@]}" "${qtdeclarative_options[@]}";
             declare -f patch_qtbase patch_qtdeclarative unregister_qml_types write_qt_toolchain; echo "$gcc_dir $clang_flags";
-            x86_64-w64-mingw32-g++-posix --version 2>/dev/null | head -1; clang-14 --version 2>/dev/null | head -1; } | digest_of)
+            x86_64-w64-mingw32-g++-posix --version 2>/dev/null | head -1; clang-14 --version 2>/dev/null | head -1;
+            # The compilers print no Debian revision, and MinGW-w64's headers
+            # none at all: the packages' versions tell an update apart.
+            dpkg-query -W -f='${Version}\n' g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev clang-14 lld-14 2>/dev/null; } | digest_of)
 curl_prefix=$cache/curl-7.88.1-$curl_key
 qt_prefix=$cache/qt-6.4.2-$qt_key
 qt_toolchain=$qt_prefix.toolchain.cmake

@@ -118,7 +118,9 @@ for piece in $link; do
       fi ;;
   esac
 done
-printf '%s\n' "$link" > "$kit/link-command.txt"
+# The link's ThinLTO cache is a folder of this machine's build: not part of
+# the command anyone else runs.
+printf '%s\n' "$link" | sed -E 's| "?-Wl,--thinlto-cache-dir=[^ ]*||' > "$kit/link-command.txt"
 cat > "$kit/README.txt" <<EOF
 Fenwix Setup $(sed -n 's/^project(FenwixSetup VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt): objects for relinking
 
@@ -127,11 +129,15 @@ LGPL version 3: you may link this program again against a modified Qt.
 
 This folder holds the program's own object files and libraries, as built, at
 the paths the link command names. link-command.txt is the command that made
-FenwixSetup.exe (MinGW-w64 g++, posix threads, from the folder above these
-paths); point its Qt paths at your own static Qt 6.4 build and run it. The
+FenwixSetup.exe (run it from the folder above these paths); point its Qt
+paths at your own static Qt 6.4 build and run it. The command is clang++-14
+for the x86_64-w64-mingw32 target driving lld 14, with
+the libstdc++ and runtime of the MinGW-w64 GCC 12 (posix threads) that
+compiled these objects; the Qt it names is LLVM bitcode, which lld compiles
+at the link, and a Qt compiled to machine code links the same way. The
 Qt and libcurl sources used are Debian's qt6-base 6.4.2+dfsg-10 and curl
 7.88.1-10+deb12u15 source packages and Qt Declarative 6.4.2; the project's
-tools/windows_deps.sh builds them.
+tools/windows_deps.sh builds them, with the changes it lists.
 EOF
 tar -C "$dist" -cJf "$kit.tar.xz" "$(basename "$kit")"
 rm -rf "$kit"
