@@ -6,7 +6,10 @@ import QtQuick
 // while the list moves or the pointer is over the bar and the list
 // overflows, fading out 450 ms after that; pressing the track centres the
 // handle on the pointer, dragging the handle scrolls, and the wheel over the
-// bar scrolls the list, which is the bar's parent.
+// bar scrolls the list, which is the bar's parent. It has no Accessible role:
+// the list it scrolls takes the keyboard focus, where ListView's own key
+// navigation moves through the lines, and a screen reader reads every line of
+// it, so the bar would only add an unnamed node to the tree.
 Item {
     id: bar
 

@@ -2,7 +2,10 @@ import QtQuick
 import Fenwix.Installer
 
 // The frameless window's resize handles: a band along each edge and a square
-// at each corner, handing the drag to the window system.
+// at each corner, handing the drag to the window system. Like a window frame's
+// edges they are for the pointer only and stay out of the accessibility tree
+// (no Accessible role): the Maximize/Restore button is their keyboard and
+// screen-reader counterpart.
 Item {
     id: border
 

@@ -4,6 +4,9 @@ import Fenwix.Installer
 // The window's own title bar: a drag area under the title and the three
 // window buttons. Dragging reports how far the pointer moved from where the
 // press began; the controller moves the window and keeps it on the displays.
+// The drag area is for the pointer only and stays out of the accessibility
+// tree, as a native title bar's empty part does; the window's name comes from
+// the window itself, and the buttons carry their own roles and names.
 Rectangle {
     id: bar
 
