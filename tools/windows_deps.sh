@@ -2,7 +2,7 @@
 # Builds what FenwixSetup.exe links against, for 64-bit Windows:
 #   - libcurl 7.88.1 (Debian's curl source package), static, Schannel only,
 #     with the MinGW-w64 GCC that compiles the rest of the Windows build;
-#   - Qt 6.4.2 (Debian's qt6-base source package and Qt Declarative 6.4.2),
+#   - Qt 6.4.2 (Debian's qt6-base and qt6-declarative source packages),
 #     static, release, only the modules the wizard uses, with clang for the
 #     same target and runtime, as bitcode for the program's link-time
 #     optimisation (see write_qt_toolchain).
@@ -15,14 +15,13 @@
 #
 # Sources are looked for, in this order, in the folders of FENWIX_SOURCES
 # (colon-separated; each file may also be given as a path in
-# FENWIX_SOURCE_<NAME>), in the cache's sources/ folder and in ../shared/third_party.
-# Every file is checked against the SHA-256 below before it is unpacked. When a
-# Debian source package is missing and this runs as root, it is fetched with
+# FENWIX_SOURCE_<NAME>) and in the cache's sources/ folder. Every source is a
+# Debian source package, and every file is checked against the SHA-256 below
+# before it is unpacked. When one is missing and this runs as root, it is fetched with
 # `apt-get source --download-only` into the cache (a deb-src entry for the same
 # archive is added when there is none).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-repo=$PWD
 
 cache=${FENWIX_WINDOWS_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/fenwix-windows-deps}
 jobs=${FENWIX_JOBS:-2}
@@ -36,10 +35,13 @@ sources=(
   "qtbase_orig|qt6-base_6.4.2+dfsg.orig.tar.xz|4f14b89a9463a540fd84a6718b8519a2297119b454ef547721015a9e9019ae9e"
   "qtbase_debian|qt6-base_6.4.2+dfsg-10.debian.tar.xz|d1a2621b1acb1606db7274ccdb96654564cea04af836c5b86da94e150714d16c"
   "qtbase_dsc|qt6-base_6.4.2+dfsg-10.dsc|1b4b5c8610a553d4211fa81e268b1a3b0a6339ae5444fdb7e60d7616da651970"
-  "qtdeclarative|qtdeclarative-6.4.2-src.tar.xz|b314055ffe4ba97a7c0c3f1a49946b92677cd6162abc662f4f88ca912f3d5408"
+  "qtdeclarative_orig|qt6-declarative_6.4.2+dfsg.orig.tar.xz|e5c3665c64ab4335489015d19a4352af414d7e97d08e4fccc8531b0b7bbfe370"
+  "qtdeclarative_debian|qt6-declarative_6.4.2+dfsg-1.debian.tar.xz|a5656d10a55257463c2e1c1546d8b0eb74e75d23cafc68ad6d528617869f5be4"
+  "qtdeclarative_dsc|qt6-declarative_6.4.2+dfsg-1.dsc|7fb5cf98ab4777eb21d802037fcbcb9daadf87e208f53929506cac7d8a8accf7"
 )
 curl_package="curl=7.88.1-10+deb12u15"
 qtbase_package="qt6-base=6.4.2+dfsg-10"
+qtdeclarative_package="qt6-declarative=6.4.2+dfsg-1"
 
 curl_options=(
   --host=x86_64-w64-mingw32 --disable-shared --enable-static --with-schannel --without-openssl
@@ -322,7 +324,7 @@ digest_of() { sha256sum | cut -c1-16; }
 # A recipe's folder name changes whenever what it builds changes: versions,
 # source digests, options, the compiler, and the patch above.
 curl_key=$( { printf '%s\n' "${sources[@]:0:3}" "${curl_options[@]}"; x86_64-w64-mingw32-gcc-posix --version 2>/dev/null | head -1; } | digest_of)
-qt_key=$( { printf '%s\n' "${sources[@]:3:4}" "${qtbase_options[@]}" "${qtdeclarative_options[@]}";
+qt_key=$( { printf '%s\n' "${sources[@]:3:6}" "${qtbase_options[@]}" "${qtdeclarative_options[@]}";
             declare -f patch_qtbase patch_qtdeclarative unregister_qml_types write_qt_toolchain; echo "$gcc_dir $clang_flags";
             x86_64-w64-mingw32-g++-posix --version 2>/dev/null | head -1; clang-14 --version 2>/dev/null | head -1;
             # The compilers print no Debian revision, and MinGW-w64's headers
@@ -376,7 +378,7 @@ find_source() {
   [ -n "${!var:-}" ] && candidates+=("${!var}")
   IFS=: read -r -a dirs <<< "${FENWIX_SOURCES:-}"
   for dir in "${dirs[@]}"; do [ -n "$dir" ] && candidates+=("$dir/$file"); done
-  candidates+=("$cache/sources/$file" "$repo/../shared/third_party/$file")
+  candidates+=("$cache/sources/$file")
   for candidate in "${candidates[@]}"; do
     [ -f "$candidate" ] || continue
     if [ "$(sha256sum < "$candidate" | cut -d' ' -f1)" != "$sha" ]; then
@@ -408,6 +410,7 @@ for entry in "${sources[@]}"; do
     case $name in
       curl_*) fetch_debian_source "$curl_package" || true ;;
       qtbase_*) fetch_debian_source "$qtbase_package" || true ;;
+      qtdeclarative_*) fetch_debian_source "$qtdeclarative_package" || true ;;
     esac
     find_source "$name" "$file" "$sha" || missing+=("$file (SHA-256 $sha)")
   fi
@@ -416,7 +419,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   log "missing sources:"
   printf '  %s\n' "${missing[@]}" >&2
   log "put them in a folder named by FENWIX_SOURCES, or run as root with a deb-src entry" \
-      "(apt-get source $curl_package $qtbase_package); Qt Declarative comes from ../shared/third_party"
+      "(apt-get source $curl_package $qtbase_package $qtdeclarative_package)"
   exit 1
 fi
 
@@ -488,13 +491,13 @@ if [ ! -f "$qt_prefix/.complete" ]; then
   fi
 
   log "qtdeclarative 6.4.2: configure and build (about 6 minutes)"
-  rm -rf "$work/qtdeclarative-6.4.2" "$work/qtdeclarative-build"
-  tar -xJf "${source_path[qtdeclarative]}" -C "$work"
-  patch_qtdeclarative "$work/qtdeclarative-6.4.2"
+  rm -rf "$work/qtdeclarative" "$work/qtdeclarative-build"
+  unpack_dsc qtdeclarative_ "$work/qtdeclarative"
+  patch_qtdeclarative "$work/qtdeclarative"
   mkdir -p "$work/qtdeclarative-build"
   (
     cd "$work/qtdeclarative-build"
-    "$qt_prefix/bin/qt-configure-module" "$work/qtdeclarative-6.4.2" "${qtdeclarative_options[@]}" \
+    "$qt_prefix/bin/qt-configure-module" "$work/qtdeclarative" "${qtdeclarative_options[@]}" \
       > "$work/qtdeclarative-configure.log" 2>&1 || { tail -40 "$work/qtdeclarative-configure.log" >&2; exit 1; }
     cmake --build . --parallel "$jobs" > "$work/qtdeclarative-build.log" 2>&1 || { grep -m20 -B2 -A10 'FAILED\|error:' "$work/qtdeclarative-build.log" >&2; exit 1; }
     cmake --install . > /dev/null
