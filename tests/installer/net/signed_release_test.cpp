@@ -12,8 +12,8 @@
 
 #include "installer/install_pipeline.h"
 #include "installer/net/curl_network.h"
-#include "installer/net/fetch.h"
-#include "installer/net/install_plan.h"
+#include "installer/net/curl_fetch.h"
+#include "installer/sources/install_plan.h"
 #include "manifest/file_digest.h"
 #include "manifest/signature_file.h"
 #include "net_test_support.h"
