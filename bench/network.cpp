@@ -16,8 +16,8 @@
 
 #include <fmt/format.h>
 
-#include "installer/net/fetch.h"
-#include "installer/net/install_plan.h"
+#include "installer/net/curl_fetch.h"
+#include "installer/sources/install_plan.h"
 #include "installer/net/tls_session_cache.h"
 #include "support/file_text.h"
 #include "support/https_server.h"

@@ -22,8 +22,9 @@ void on_download_progress(DownloadProgress& progress, std::uint64_t bytes_so_far
         value = (static_cast<double>(progress.file_index) + share) /
                 static_cast<double>(std::max<std::size_t>(progress.file_count, 1));
     }
+    progress.shown = std::max(progress.shown, static_cast<float>(std::clamp(value, 0.0, 1.0)));
     if (progress.reporter != nullptr) {
-        progress.reporter->report_fraction(static_cast<float>(std::clamp(value, 0.0, 1.0)));
+        progress.reporter->report_fraction(progress.shown);
     }
 }
 

@@ -21,10 +21,13 @@ struct DownloadProgress {
     std::size_t file_count = 0;
     InstallReporter* reporter = nullptr;
     std::function<Clock::time_point()> now = [] { return Clock::now(); };
+    // The highest fraction posted so far: when a later source starts a file
+    // again from its first byte, the bar waits there instead of going back.
+    float shown = 0.0f;
 };
 
 // At most one fraction every 100 ms, by bytes when the total is known and by
-// files otherwise.
+// files otherwise, never below one already posted.
 void on_download_progress(DownloadProgress& progress, std::uint64_t bytes_so_far, std::uint64_t content_length);
 
 }  // namespace fenwix

@@ -208,7 +208,7 @@ std::expected<void, std::string> stage_and_verify(const Path& folder, const File
         [&progress](std::uint64_t bytes_so_far, std::uint64_t content_length) {
             on_download_progress(progress, bytes_so_far, content_length);
         },
-        DownloadLimits{entry.signed_size, measured_size});
+        DownloadLimits{entry.signed_size, measured_size, entry.sha256});
     if (!downloaded) {
         return std::unexpected(downloaded.error());
     }

@@ -69,6 +69,12 @@ InstallOutcome run_install(const InstallRequest& request, InstallReporter& repor
     for (const auto& [path, size] : plan->sizes) {
         progress.total_bytes += size;
     }
+    // A volume that cannot hold the release and the downloads' reserve fails
+    // here, in the words a volume that fills during a download gets, instead
+    // of after the downloads that did fit.
+    if (auto room = services.network->check_room(folder, progress.total_bytes); !room) {
+        return std::unexpected(room.error());
+    }
 
     std::vector<StagedFile> staged;
     for (std::size_t index = 0; index < plan->files.size(); ++index) {

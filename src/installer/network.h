@@ -44,6 +44,10 @@ struct DownloadLimits {
     // The size the plan measured for the file, 0 when none was found; it
     // bounds the body when there is no signed size.
     std::uint64_t measured_size = 0;
+    // The digest the file must have, as the manifest writes it; empty: not
+    // checked by the download. A source whose bytes differ gives way to the
+    // next one.
+    std::string sha256{};
 
     bool operator==(const DownloadLimits&) const = default;
 };
@@ -57,7 +61,10 @@ public:
 
     // Tries each url in order until one delivers the whole body into
     // `destination`; a failed attempt leaves no file behind. An attempt whose
-    // body would pass `limits` fails at once.
+    // body would pass `limits` fails at once; one whose bytes are short of
+    // the signed size or miss the digest gives way to the next url, and when
+    // it was the last url its file stays for the caller's own verification.
+    // A volume without room fails the download at once, whatever url is left.
     virtual std::expected<void, std::string> download_file(const std::vector<std::string>& urls,
                                                            const std::filesystem::path& destination,
                                                            const DownloadProgressCallback& progress,
@@ -66,6 +73,10 @@ public:
     // The entry's own url, then its release-asset url, each only when it is a
     // known asset.
     virtual std::vector<std::string> download_sources(const FileEntry& entry) = 0;
+
+    // Whether `bytes` more and the downloads' free-space reserve fit on the
+    // volume of `folder`; the failure names the folder and the figures.
+    virtual std::expected<void, std::string> check_room(const std::filesystem::path& folder, std::uint64_t bytes) = 0;
 };
 
 }  // namespace fenwix

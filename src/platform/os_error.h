@@ -18,4 +18,9 @@ OsError last_os_error();
 
 OsError os_error_from_code(int code);
 
+// Whether the error says the volume has no room left (ENOSPC; ERROR_DISK_FULL
+// or ERROR_HANDLE_DISK_FULL on Windows): a local problem that no other
+// download source can mend.
+bool is_disk_full(const OsError& error);
+
 }  // namespace fenwix::platform

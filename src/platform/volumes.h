@@ -26,4 +26,9 @@ std::expected<std::vector<Volume>, OsError> mounted_volumes();
 // component by component (a drive letter in any case); the later one on a tie.
 std::optional<Volume> volume_of(const std::filesystem::path& folder, const std::vector<Volume>& volumes);
 
+// The free bytes of the one volume that holds `folder` (which must exist),
+// counted as mounted_volumes() counts them; only that volume is asked, not
+// every mount, one of which may hang.
+std::expected<std::uint64_t, OsError> free_bytes_of(const std::filesystem::path& folder);
+
 }  // namespace fenwix::platform

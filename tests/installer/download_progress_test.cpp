@@ -62,5 +62,21 @@ TEST(DownloadProgressTest, CountsBytesWhenSizesAreKnownAndFilesOtherwise) {
     }
 }
 
+// A source that fails after half the file, or serves wrong bytes, hands over
+// to the next, whose count starts again at 0: the bar waits where it was.
+TEST(DownloadProgressTest, ALaterSourceNeverMovesTheBarBack) {
+    for (const std::uint64_t total : {std::uint64_t{2000}, std::uint64_t{0}}) {
+        SCOPED_TRACE(total == 0 ? "by files" : "by bytes");
+        Recorder recorder;
+        ManualClock clock;
+        DownloadProgress progress{clock.now, total, 1000, 1, 2, &recorder.reporter, clock.function()};
+        for (const std::uint64_t bytes : {600, 0, 400, 800}) {
+            clock.now += 100ms;
+            on_download_progress(progress, bytes, 1000);
+        }
+        EXPECT_EQ(recorder.fractions, (std::vector<float>{0.8f, 0.8f, 0.8f, 0.9f}));
+    }
+}
+
 }  // namespace
 }  // namespace fenwix

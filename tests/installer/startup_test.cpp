@@ -29,6 +29,9 @@ public:
                                                    const DownloadLimits&) override {
         return std::unexpected(std::string("offline"));
     }
+    std::expected<void, std::string> check_room(const std::filesystem::path&, std::uint64_t) override {
+        return std::unexpected(std::string("offline"));
+    }
 };
 
 WizardServices services() {

@@ -19,7 +19,7 @@ out=build/reliability-long
 fenwix_ensure_packages "${FENWIX_BUILD_PACKAGES[@]}" "${FENWIX_TEST_PACKAGES[@]}"
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
-tests=(network_faults_test hostile_manifest_test disk_faults_test crash_matrix_test)
+tests=(network_faults_test hostile_manifest_test disk_faults_test disk_space_test crash_matrix_test)
 cmake --build build -j2 --target "${tests[@]}"
 rm -rf "$out"
 mkdir -p "$out"

@@ -14,7 +14,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "installer/net/fetch.h"
+#include "installer/net/curl_fetch.h"
 #include "installer/net/net_test_support.h"
 #include "reliability/fault_peer.h"
 #include "support/file_text.h"

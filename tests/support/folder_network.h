@@ -37,7 +37,8 @@ public:
                                                    const std::filesystem::path& destination,
                                                    const DownloadProgressCallback& progress,
                                                    const DownloadLimits& limits) override {
-        limits_seen.push_back(limits);
+        limits_seen.push_back(DownloadLimits{limits.signed_size, limits.measured_size});
+        digests_seen.push_back(limits.sha256);
         std::string last_error = "no download sources available";
         for (const std::string& url : urls) {
             ++download_requests;
@@ -49,6 +50,11 @@ public:
             last_error = attempt.error();
         }
         return std::unexpected(fmt::format("all download sources failed (last error: {})", last_error));
+    }
+
+    std::expected<void, std::string> check_room(const std::filesystem::path&, std::uint64_t bytes) override {
+        room_asked.push_back(bytes);
+        return room;
     }
 
     // Adds a file to the release: its body, its manifest entry and its size.
@@ -73,8 +79,12 @@ public:
     bool declare_length = true;
     std::atomic<int> plan_requests{0};
     std::atomic<int> download_requests{0};
-    // What each download_file call was held to.
+    // The sizes each download_file call was held to, and the digest it named.
     std::vector<DownloadLimits> limits_seen;
+    std::vector<std::string> digests_seen;
+    std::vector<std::uint64_t> room_asked;
+    // What check_room answers.
+    std::expected<void, std::string> room;
 
 private:
     std::expected<void, std::string> download_one(const std::string& url, const std::filesystem::path& destination,

@@ -58,18 +58,8 @@ void ensure_curl_initialised() {
     (void)initialised;
 }
 
-std::chrono::milliseconds download_deadline(const NetOptions& options, std::uint64_t size) {
-    const std::uint64_t rate = std::max<std::uint64_t>(options.download_deadline_rate, 1);
-    const auto limit = static_cast<std::uint64_t>(std::chrono::milliseconds::max().count() / 2);
-    // In milliseconds without overflow: whole seconds first, saturating.
-    const std::uint64_t seconds = size / rate;
-    const std::uint64_t transfer =
-        seconds > limit / 1000 ? limit : seconds * 1000 + (size % rate) * 1000 / rate;
-    return options.download_allowance + std::chrono::milliseconds(static_cast<std::int64_t>(std::min(transfer, limit)));
-}
-
-int NetClient::Watch::on_progress(void* self_pointer, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
-    auto& self = *static_cast<Watch*>(self_pointer);
+int NetClient::TransferTimeLimits::on_progress(void* self_pointer, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
+    auto& self = *static_cast<TransferTimeLimits*>(self_pointer);
     const Clock::time_point now = Clock::now();
     if (std::chrono::duration_cast<std::chrono::milliseconds>(now - self.made) >= self.deadline) {
         self.past_deadline = true;
@@ -102,9 +92,9 @@ int NetClient::Watch::on_progress(void* self_pointer, curl_off_t, curl_off_t rec
 CURLcode NetClient::perform() {
     error_buffer_[0] = '\0';
     own_error_.clear();
-    watch_->started = Watch::Clock::now();
-    watch_->samples.clear();
-    watch_->too_slow = false;
+    time_limits_->started = TransferTimeLimits::Clock::now();
+    time_limits_->samples.clear();
+    time_limits_->too_slow = false;
     return curl_easy_perform(handle_.get());
 }
 
@@ -112,14 +102,14 @@ std::string NetClient::describe(CURLcode code) const {
     if (!own_error_.empty()) {
         return own_error_;
     }
-    if (code == CURLE_ABORTED_BY_CALLBACK && watch_->past_deadline) {
+    if (code == CURLE_ABORTED_BY_CALLBACK && time_limits_->past_deadline) {
         return fmt::format("Operation timed out: the request took longer than its deadline of {:g} seconds",
-                           std::chrono::duration<double>(watch_->deadline).count());
+                           std::chrono::duration<double>(time_limits_->deadline).count());
     }
-    if (code == CURLE_ABORTED_BY_CALLBACK && watch_->too_slow) {
+    if (code == CURLE_ABORTED_BY_CALLBACK && time_limits_->too_slow) {
         // Worded like libcurl's own stall message, which it stands beside.
         return fmt::format("Operation too slow. Less than {} bytes/sec transferred the last {:g} seconds",
-                           watch_->floor, std::chrono::duration<double>(watch_->window).count());
+                           time_limits_->floor, std::chrono::duration<double>(time_limits_->window).count());
     }
     if (error_buffer_[0] != '\0') {
         return error_buffer_.get();
@@ -159,12 +149,12 @@ NetClient new_net_client(const Settings& settings, const NetOptions& options) {
     curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, RECEIVE_BUFFER_BYTES);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stall_limit.count()));
-    client.watch_ = std::make_unique<NetClient::Watch>();
-    client.watch_->floor = options.throughput_floor;
-    client.watch_->window = options.throughput_window;
-    client.watch_->made = NetClient::Watch::Clock::now();
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &NetClient::Watch::on_progress);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, client.watch_.get());
+    client.time_limits_ = std::make_unique<NetClient::TransferTimeLimits>();
+    client.time_limits_->floor = options.throughput_floor;
+    client.time_limits_->window = options.throughput_window;
+    client.time_limits_->made = NetClient::TransferTimeLimits::Clock::now();
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &NetClient::TransferTimeLimits::on_progress);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, client.time_limits_.get());
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     if (options.tls_sessions != nullptr) {
         curl_easy_setopt(handle, CURLOPT_SHARE, options.tls_sessions->share());

@@ -9,6 +9,7 @@
 
 #include <curl/curl.h>
 
+#include "installer/sources/net_options.h"
 #include "manifest/settings.h"
 
 namespace fenwix::net {
@@ -18,44 +19,6 @@ class TlsSessionCache;
 // Redirects one request follows in a row; one more fails it.
 inline constexpr long MAX_REDIRECTS = 10;
 
-// How every client is set up beyond the build's settings. The defaults are the
-// program's; tests shorten the limits.
-struct NetOptions {
-    std::chrono::milliseconds connect_timeout{std::chrono::seconds(10)};
-    // A transfer that receives no byte for this long fails, so that a server
-    // that stops sending cannot hold the installation forever and the next
-    // source gets its turn.
-    std::chrono::seconds stall_limit{30};
-    // A transfer that has run for at least `throughput_window` and received
-    // less than `throughput_floor` bytes a second over the last window fails
-    // the same way, so a server that drips a byte now and then cannot hold
-    // the installation for days either.
-    std::uint64_t throughput_floor = 1024;
-    std::chrono::milliseconds throughput_window{std::chrono::seconds(60)};
-    // Every request has an overall deadline, redirects included, which a
-    // server that keeps sending just above the floor cannot pass either
-    // (docs/network.md has the figures). A manifest and its signature, and a
-    // size probe, are small:
-    std::chrono::milliseconds manifest_deadline{std::chrono::minutes(2)};
-    std::chrono::milliseconds probe_deadline{std::chrono::seconds(30)};
-    // A download gets the allowance plus its size at the deadline rate. Its
-    // size is the signed or measured one, else the length its response
-    // declares; with none of them it gets `unsized_download_deadline`, which
-    // is also the most that a size the server itself gave (measured or
-    // declared) can give it.
-    std::chrono::milliseconds download_allowance{std::chrono::minutes(1)};
-    std::uint64_t download_deadline_rate = 8 * 1024;
-    std::chrono::milliseconds unsized_download_deadline{std::chrono::hours(1)};
-    // A download stops before it leaves less than this free on the volume of
-    // its file; 0 leaves it to the file system to say when it is full.
-    std::uint64_t free_space_reserve = 128 * 1024 * 1024;
-    // When set, clients resume TLS sessions negotiated by earlier clients.
-    TlsSessionCache* tls_sessions = nullptr;
-};
-
-// The deadline of a download of `size` bytes under `options`.
-std::chrono::milliseconds download_deadline(const NetOptions& options, std::uint64_t size);
-
 // One libcurl easy handle, used for exactly one request attempt (with the
 // redirects it meets).
 class NetClient {
@@ -64,7 +27,7 @@ public:
 
     // The deadline counts from the client's making; it may be changed while
     // a transfer runs.
-    void set_deadline(std::chrono::milliseconds deadline) { watch_->deadline = deadline; }
+    void set_deadline(std::chrono::milliseconds deadline) { time_limits_->deadline = deadline; }
     CURLcode perform();
     // Makes `text` the description of the failure that follows.
     void fail_with(std::string text) { own_error_ = std::move(text); }
@@ -75,9 +38,10 @@ public:
 private:
     friend NetClient new_net_client(const Settings& settings, const NetOptions& options);
 
-    // What the throughput floor and the deadline watch; it lives on the heap
-    // so the handle's callback pointer stays valid when the client moves.
-    struct Watch {
+    // The throughput floor and the overall deadline, checked in libcurl's
+    // progress callback; it lives on the heap so the handle's callback
+    // pointer stays valid when the client moves.
+    struct TransferTimeLimits {
         using Clock = std::chrono::steady_clock;
         std::uint64_t floor = 0;
         std::chrono::milliseconds window{};
@@ -97,7 +61,7 @@ private:
     };
     std::unique_ptr<CURL, Cleanup> handle_;
     std::unique_ptr<char[]> error_buffer_;
-    std::unique_ptr<Watch> watch_;
+    std::unique_ptr<TransferTimeLimits> time_limits_;
     std::string own_error_;
 };
 
@@ -105,7 +69,7 @@ private:
 // and above as failure, verified certificates, proxies from the environment,
 // the stall limit and the throughput floor. It follows no redirect itself:
 // libcurl would read and throw away the body of each one, which no limit of
-// ours sees (fetch.cpp follows them).
+// ours sees (curl_transport.cpp follows them).
 NetClient new_net_client(const Settings& settings, const NetOptions& options = {});
 
 // libcurl's global set-up, done once before the first handle; safe to call from

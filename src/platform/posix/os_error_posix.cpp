@@ -14,4 +14,6 @@ OsError os_error_from_code(int code) {
 
 OsError last_os_error() { return os_error_from_code(errno); }
 
+bool is_disk_full(const OsError& error) { return error.code == ENOSPC; }
+
 }  // namespace fenwix::platform

@@ -63,4 +63,12 @@ std::expected<std::vector<Volume>, OsError> mounted_volumes() {
     return volumes;
 }
 
+std::expected<std::uint64_t, OsError> free_bytes_of(const std::filesystem::path& folder) {
+    struct statvfs info {};
+    if (::statvfs(folder.c_str(), &info) != 0) {
+        return std::unexpected(last_os_error());
+    }
+    return static_cast<std::uint64_t>(info.f_bfree) * info.f_frsize;
+}
+
 }  // namespace fenwix::platform

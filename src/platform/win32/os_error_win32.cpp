@@ -27,4 +27,8 @@ OsError os_error_from_code(int code) {
 
 OsError last_os_error() { return os_error_from_code(static_cast<int>(GetLastError())); }
 
+bool is_disk_full(const OsError& error) {
+    return error.code == ERROR_DISK_FULL || error.code == ERROR_HANDLE_DISK_FULL;
+}
+
 }  // namespace fenwix::platform

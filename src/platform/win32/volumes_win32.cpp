@@ -56,4 +56,12 @@ std::expected<std::vector<Volume>, OsError> mounted_volumes() {
     return volumes;
 }
 
+std::expected<std::uint64_t, OsError> free_bytes_of(const std::filesystem::path& folder) {
+    ULARGE_INTEGER total_free{};
+    if (!GetDiskFreeSpaceExW(folder.c_str(), nullptr, nullptr, &total_free)) {
+        return std::unexpected(last_os_error());
+    }
+    return total_free.QuadPart;
+}
+
 }  // namespace fenwix::platform

@@ -11,7 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "installer/net/fetch.h"
+#include "installer/install_summary.h"
+#include "installer/net/curl_fetch.h"
 #include "net_test_support.h"
 #include "platform/volumes.h"
 #include "support/file_text.h"
@@ -144,7 +145,7 @@ TEST_F(EndlessBodyTest, ASizeTheServerNamesBuysNoMoreThanTheUnsizedDeadline) {
               net::download_deadline(byte_a_second, std::uint64_t{1} << 40));
     server.route("/files/app/good/core.dll", Route::file("x"));
     server.route("/files/app/core.dll", Route::drip_declaring(std::string(5'000, 'd'), TERABYTE, 50, milliseconds(20)));
-    for (const DownloadLimits limits : {DownloadLimits{}, DownloadLimits{std::nullopt, TERABYTE}}) {
+    for (const DownloadLimits& limits : {DownloadLimits{}, DownloadLimits{std::nullopt, TERABYTE}}) {
         SCOPED_TRACE(limits.measured_size);
         const auto done =
             net::download_file(settings, {server.url("/files/app/core.dll")}, destination, {}, options, limits);
@@ -197,7 +198,8 @@ TEST_F(EndlessBodyTest, AnUnsignedDownloadStopsAtItsMeasuredSize) {
 }
 
 // However large the bound, a download stops before the volume's free space
-// falls below the reserve, and the next source is tried.
+// falls below the reserve; that is the disk's fault, so no other source is
+// asked and the text says what the disk lacks.
 TEST_F(EndlessBodyTest, ADownloadKeepsTheFreeSpaceReserve) {
     const auto volumes = platform::mounted_volumes();
     ASSERT_TRUE(volumes.has_value());
@@ -218,10 +220,17 @@ TEST_F(EndlessBodyTest, ADownloadKeepsTheFreeSpaceReserve) {
     const auto kept = net::download_file(settings, urls, destination, {}, roomy);
 
     ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error(), fmt::format("all download sources failed (last error: failed to write {}: the volume "
-                                           "would have less than {} byte(s) free)",
-                                           destination.string(), full.free_space_reserve));
-    EXPECT_EQ(server.count("GET /fenwix/releases/releases/latest/download/core.dll"), 1u);
+    const std::string reserve = format_size(full.free_space_reserve);
+    const std::string start = fmt::format("not enough free space on the disk of {}: ", folder.path().string());
+    EXPECT_TRUE(refused.error().starts_with(start)) << refused.error();
+    EXPECT_TRUE(refused.error().ends_with(" free, of which " + reserve + " must stay free")) << refused.error();
+    EXPECT_EQ(server.count("GET /fenwix/releases/releases/latest/download/core.dll"), 0u);
+    const std::string warning = fmt::format(
+        "Download source {} failed: failed to write {}: the volume would have less than {} byte(s) free", urls[0],
+        destination.string(), full.free_space_reserve);
+    EXPECT_TRUE(std::ranges::any_of(net_records(), [&](const CapturedRecord& record) {
+        return record.level == log::Level::Warn && record.message == warning;
+    })) << warning;
     ASSERT_TRUE(kept.has_value()) << kept.error();
     EXPECT_EQ(read_file(destination), body);
 }

@@ -9,7 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "installer/net/curl_network.h"
-#include "installer/net/install_plan.h"
+#include "installer/net/curl_fetch.h"
+#include "installer/sources/install_plan.h"
 #include "net_test_support.h"
 #include "support/file_text.h"
 #include "support/temp_dir.h"

@@ -8,7 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "installer/net/fetch.h"
+#include "installer/net/curl_fetch.h"
+#include "installer/net/net_client.h"
 #include "net_test_support.h"
 #include "support/temp_dir.h"
 
@@ -230,7 +231,8 @@ TEST_F(ManifestFetchTest, PlainHttpIsRefusedForEveryRequest) {
     EXPECT_EQ(download, std::unexpected(fmt::format(
                             "all download sources failed (last error: download request failed for {}: {})", asset,
                             refused)));
-    EXPECT_EQ(size, std::nullopt);
+    EXPECT_EQ(size, std::unexpected(fmt::format("no source told the size (last error: HEAD {} failed: {})", asset,
+                                                refused)));
     EXPECT_EQ(contacted.load(), 0);
 }
 

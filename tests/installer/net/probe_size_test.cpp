@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "installer/net/fetch.h"
+#include "installer/net/curl_fetch.h"
 #include "net_test_support.h"
 
 namespace fenwix::test {
@@ -51,10 +51,16 @@ TEST_F(ProbeSizeTest, NoSourceTellsASize) {
     auto chunked = Route::file_without_length("no length anywhere");
     server.route("/two/core.dll", chunked);
 
-    EXPECT_EQ(net::probe_size(settings, {server.url("/one/core.dll"), server.url("/two/core.dll")}), std::nullopt);
+    const auto none = net::probe_size(settings, {server.url("/one/core.dll"), server.url("/two/core.dll")});
+    ASSERT_FALSE(none.has_value());
+    // The reason is the last url's, for the caller to word or drop.
+    EXPECT_EQ(none.error(), fmt::format("no source told the size (last error: GET {} declares no length)",
+                                        server.url("/two/core.dll")));
     EXPECT_EQ(server.requests(),
               (std::vector<std::string>{"HEAD /one/core.dll", "HEAD /two/core.dll", "GET /two/core.dll"}));
-    EXPECT_EQ(net::probe_size(settings, {}), std::nullopt);
+    const auto no_urls = net::probe_size(settings, {});
+    ASSERT_FALSE(no_urls.has_value());
+    EXPECT_EQ(no_urls.error(), "no source told the size (last error: no download sources available)");
 }
 
 TEST(ContentLengthValue, ReadLikeTheSizeProbe) {

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "installer/net/fetch.h"
+#include "installer/net/curl_fetch.h"
 #include "net_test_support.h"
 #include "support/file_text.h"
 #include "support/temp_dir.h"

@@ -12,8 +12,8 @@
 
 #include "installer/install_pipeline.h"
 #include "installer/net/curl_network.h"
-#include "installer/net/fetch.h"
-#include "installer/net/install_plan.h"
+#include "installer/net/curl_fetch.h"
+#include "installer/sources/install_plan.h"
 #include "manifest/file_digest.h"
 #include "manifest/signature_file.h"
 #include "net_test_support.h"
@@ -212,6 +212,58 @@ TEST_F(SignedReleaseTest, AfterAnInstallALowerSequenceIsRefused) {
                               "Manifest source {} failed: manifest sequence 6 is lower than 7, the release "
                               "installed before",
                               settings.primary_base + "windows/manifest.json")}));
+}
+
+// A first source that serves the signed file with one byte changed (a stale
+// mirror copy) hands over to the second, which serves the signed bytes; when
+// both serve wrong bytes, the installation fails with the digest of the last.
+TEST_F(SignedReleaseTest, AWrongByteOnTheFirstSourceIsInstalledFromTheSecond) {
+    std::string changed = program;
+    changed[5] ^= 0x20;
+    std::string other = program;
+    other[7] ^= 0x20;
+    serve_signed(primary_manifest_path(), signed_manifest("2.0", 7));
+    server.route("/files/app/Fenwix.exe", Route::file(changed));
+    const std::string primary_url = settings.primary_base + "Fenwix.exe";
+    for (const bool second_is_right : {true, false}) {
+        SCOPED_TRACE(second_is_right ? "the second source is right" : "both are wrong");
+        logs.clear();
+        server.clear_requests();
+        server.route("/fenwix/releases/releases/latest/download/Fenwix.exe", Route::file(second_is_right ? program : other));
+        const fs::path folder = home / (second_is_right ? "Fenwix" : "Fenwix2");
+        net::InstallPlanCache cache;
+        net::CurlNetwork network(settings, cache, {}, freshness);
+        InstallServices services = default_install_services(network);
+        services.is_app_running = [] { return false; };
+        std::vector<std::string> lines;
+        InstallReporter reporter{[&](ProgressReport report) {
+            if (const auto* line = std::get_if<std::string>(&report.payload)) {
+                lines.push_back(*line);
+            }
+        }};
+
+        const auto done = run_install(InstallRequest{folder.string(), false, false}, reporter, services);
+
+        EXPECT_EQ(server.count("GET /files/app/Fenwix.exe"), 1u);
+        EXPECT_EQ(server.count("GET /fenwix/releases/releases/latest/download/Fenwix.exe"), 1u);
+        const std::vector<std::string> file_lines(lines.begin() + 1, lines.begin() + 3);
+        EXPECT_EQ(file_lines, (std::vector<std::string>{"Downloading Fenwix.exe...", "Verifying Fenwix.exe..."}));
+        const auto warned = warnings();
+        ASSERT_FALSE(warned.empty());
+        EXPECT_EQ(warned[0], fmt::format("Download source {0} failed: hash mismatch for {0}: expected {1}, got {2}",
+                                         primary_url, sha256_of(program), sha256_of(changed)));
+        if (second_is_right) {
+            ASSERT_TRUE(done.has_value()) << done.error();
+            EXPECT_EQ(read_file(folder / "Fenwix.exe"), program);
+            EXPECT_EQ(warned.size(), 1u);
+        } else {
+            ASSERT_FALSE(done.has_value());
+            EXPECT_EQ(done.error(), fmt::format("hash mismatch for Fenwix.exe: expected {}, got {}", sha256_of(program),
+                                                sha256_of(other)));
+            EXPECT_FALSE(fs::exists(folder / "Fenwix.exe.tmp"));
+            EXPECT_FALSE(fs::exists(folder / "Fenwix.exe"));
+        }
+    }
 }
 
 // A record that cannot be read, or none given at all, fails the source

@@ -4,8 +4,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "installer/net/fetch.h"
-#include "installer/net/install_plan.h"
+#include "installer/net/curl_fetch.h"
+#include "installer/sources/install_plan.h"
 #include "installer/net/wire_url.h"
 #include "net_test_support.h"
 #include "support/file_text.h"

@@ -1,10 +1,9 @@
-#include "installer/net/install_plan.h"
+#include "installer/sources/install_plan.h"
 
 #include <algorithm>
 #include <utility>
 #include <vector>
 
-#include "installer/net/fetch.h"
 #include "manifest/entry_rules.h"
 
 namespace fenwix::net {
@@ -24,12 +23,13 @@ InstallPlanCache& InstallPlanCache::process_wide() {
     return cache;
 }
 
-std::expected<InstallPlan, std::string> fetch_install_plan(const Settings& settings, InstallPlanCache& cache,
+std::expected<InstallPlan, std::string> fetch_install_plan(Transport& transport, const Settings& settings,
+                                                           InstallPlanCache& cache,
                                                            const NetOptions& options, const FreshnessInputs& freshness) {
     if (auto cached = cache.load()) {
         return std::move(*cached);
     }
-    auto manifest = fetch_manifest(settings, options, freshness);
+    auto manifest = fetch_manifest(transport, settings, options, freshness);
     if (!manifest) {
         return std::unexpected(std::move(manifest.error()));
     }
@@ -40,10 +40,17 @@ std::expected<InstallPlan, std::string> fetch_install_plan(const Settings& setti
     sizes.reserve(manifest->files.size());
     for (const auto& entry : manifest->files) {
         // A signed size is the maker's word; a probe only asks a source, which
-        // need not hold the key. With every size signed no probe is sent.
-        const auto size = entry.signed_size ? entry.signed_size
-                                            : probe_size(settings, download_sources(settings, entry), options);
-        sizes.emplace_back(entry.path, size.value_or(0));
+        // need not hold the key. With every size signed no probe is sent. A
+        // size no source tells counts 0 (the summary, the progress by files,
+        // the uninstall entry's estimate); the probe's Debug records are all
+        // the log needs of it.
+        std::uint64_t size = 0;
+        if (entry.signed_size) {
+            size = *entry.signed_size;
+        } else if (auto probed = probe_size(transport, download_sources(settings, entry), options)) {
+            size = *probed;
+        }
+        sizes.emplace_back(entry.path, size);
     }
     std::ranges::stable_sort(sizes, {}, &std::pair<std::string, std::uint64_t>::first);
 

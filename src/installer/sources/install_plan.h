@@ -5,9 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "installer/net/fetch.h"
-#include "installer/net/net_client.h"
 #include "installer/network.h"
+#include "installer/sources/fetch.h"
 #include "manifest/settings.h"
 
 namespace fenwix::net {
@@ -30,9 +29,10 @@ private:
 };
 
 // The cached plan, or the manifest with every file's size, which is then
-// cached: the size a signed manifest gives it, else the one its probe finds. A failure leaves the cache as it was, so the next call tries
-// the network again.
-std::expected<InstallPlan, std::string> fetch_install_plan(const Settings& settings,
+// cached: the size a signed manifest gives it, else the one its probe finds,
+// else 0. A failure leaves the cache as it was, so the next call tries the
+// network again.
+std::expected<InstallPlan, std::string> fetch_install_plan(Transport& transport, const Settings& settings,
                                                            InstallPlanCache& cache = InstallPlanCache::process_wide(),
                                                            const NetOptions& options = {},
                                                            const FreshnessInputs& freshness = {});
