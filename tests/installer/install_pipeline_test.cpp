@@ -223,6 +223,24 @@ TEST_F(InstallPipelineTest, HostilePathsWriteNothingOutsideTheFolder) {
     EXPECT_FALSE(fs::exists(home_ / "escape.dll"));
 }
 
+TEST_F(InstallPipelineTest, ALinkOnTheWayToALaterEntryStopsTheInstallationBeforeTheFirstDownload) {
+    const fs::path outside = home_ / "outside";
+    fs::create_directories(outside);
+    fs::create_directories(folder_);
+    fs::create_directory_symlink(outside, folder_ / "lib");
+    network_.add("Fenwix.exe", "program");
+    network_.add("lib/core.dll", "core");
+    const auto outcome = install();
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error(), (folder_ / "lib").string() +
+                                   " is a symbolic link or junction; the installer does not write through links in "
+                                   "the installation folder");
+    EXPECT_EQ(lines_, (std::vector<std::string>{"Preparing installation...", "ERROR: " + outcome.error()}));
+    EXPECT_EQ(network_.download_requests, 0);
+    EXPECT_EQ(files_in_folder(), std::vector<std::string>{});
+    EXPECT_TRUE(fs::is_empty(outside));
+}
+
 TEST_F(InstallPipelineTest, AStagingNameThatIsAHardLinkIsReplacedNotWrittenThrough) {
     // A hard link passes every look at links: it is a plain file with a
     // second name. Written through, the download would land in the file
