@@ -59,6 +59,11 @@ std::expected<std::vector<StagedFile>, std::string> stage(const PreparedInstall&
     for (std::size_t index = 0; index < install.files.size(); ++index) {
         const PreparedFile& file = install.files[index];
         progress.file_index = index;
+        // Told before the file exists, so that the program's end can remove
+        // it; once the end has begun, no further download starts.
+        if (services.commit_gate != nullptr) {
+            services.commit_gate->note_staging_file(file.temp_path);
+        }
         if (auto verified = stage_and_verify(install.folder, file, progress, staged, *services.network, reporter);
             !verified) {
             remove_staged(staged);
@@ -212,15 +217,15 @@ InstallOutcome run_install(const InstallRequest& request, InstallReporter& repor
         return std::unexpected(staged.error());
     }
 
-    // From the first rename to the local manifest the folder is between two
-    // versions; the program's end waits for this stretch once it has begun.
+    // From the first rename to the last registration step the folder, the
+    // registry and the links lie between two installations; the program's
+    // end waits for this stretch once it has begun.
     CommitGate::Pass commit_pass = services.commit_gate != nullptr ? services.commit_gate->enter() : CommitGate::Pass();
     if (auto committed = commit(*install, *staged, reporter); !committed) {
         return std::unexpected(committed.error());
     }
-    commit_pass.release();
-
     register_installation(*install, request, reporter, services);
+    commit_pass.release();
 
     reporter.report_fraction(1.0f);
     reporter.report_status("Installation complete.");
