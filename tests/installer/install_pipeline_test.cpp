@@ -115,6 +115,19 @@ TEST_F(InstallPipelineTest, ARunningApplicationStopsEverythingBeforeTheNetwork) 
     EXPECT_FALSE(fs::exists(folder_));
 }
 
+TEST_F(InstallPipelineTest, AProcessListThatCannotBeTakenHidesNoRunningApplication) {
+    services_.is_app_running = []() -> std::expected<bool, std::string> {
+        return std::unexpected(std::string("Access is denied. (os error 5)"));
+    };
+    network_.add("Fenwix.exe", "x");
+    ASSERT_TRUE(install(false, false)) << lines_.back();
+    EXPECT_TRUE(std::ranges::none_of(lines_, [](const std::string& line) { return line.starts_with("WARNING: "); }));
+    EXPECT_TRUE(std::ranges::any_of(log_.records(), [](const test::CapturedRecord& r) {
+        return r.level == log::Level::Warn && r.module_path == "FenwixInstaller::install" &&
+               r.message.ends_with(": Access is denied. (os error 5)");
+    }));
+}
+
 TEST_F(InstallPipelineTest, AFolderThatIsNotAbsoluteIsRefusedBeforeAnythingHappens) {
     // Run from a folder of its own, so that anything made relative to the
     // working directory shows.
