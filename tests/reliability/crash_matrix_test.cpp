@@ -566,6 +566,11 @@ TEST_F(UpdateRun, AClosedWindowLeavesTheOldOrTheWholeNewInstallationAtAnyStep) {
             const std::string home_left = differences(committing ? home_after : old_home_, snapshot(home_));
             EXPECT_EQ(folder_left, "") << where;
             EXPECT_EQ(home_left, "") << where;
+
+            const ProbeRun again = run(new_, Fault::None);
+            EXPECT_TRUE(again.process.exited && again.process.exit_code == 0) << where << ", then the next run failed";
+            EXPECT_EQ(differences(folder_after_update(), snapshot(folder_)), "") << where << ", after the next run";
+            EXPECT_EQ(differences(home_after, snapshot(home_)), "") << where << ", after the next run";
         }
         std::cout << "[ close    ] " << (first_install ? "first installation" : "update") << ": closed at each of "
                   << reference.steps.size() << " steps\n";
