@@ -129,8 +129,11 @@ namespace {
 
 // Walks from `folder` down to `target`, refusing a symbolic link or junction
 // at any component below `folder`, `target` itself included, and makes the
-// folders on the way when asked to.
-std::expected<void, std::string> walk_without_links(const Path& folder, const Path& target, bool make_folders) {
+// folders on the way when asked to. A look ahead of staging stops, content,
+// at the first component that is no folder yet: staging makes it, or says
+// what is in its way.
+std::expected<void, std::string> walk_without_links(const Path& folder, const Path& target, bool make_folders,
+                                                    bool up_to_what_exists = false) {
     // The walk checks each name just before it is used. What it leaves open:
     // a process that can write the folder while the installer runs could
     // swap a checked folder for a link between the check and the write. Such
@@ -161,7 +164,13 @@ std::expected<void, std::string> walk_without_links(const Path& folder, const Pa
         if (auto checked = refuse_link(at); !checked) {
             return checked;
         }
-        if (std::next(component) == relative.end() || !make_folders) {
+        if (std::next(component) == relative.end()) {
+            continue;
+        }
+        if (std::error_code ec; up_to_what_exists && !std::filesystem::is_directory(at, ec)) {
+            return {};
+        }
+        if (!make_folders) {
             continue;
         }
         // The message names the folder the file needs, whichever folder on
@@ -180,41 +189,61 @@ std::expected<void, std::string> prepare_path_without_links(const Path& folder, 
     return walk_without_links(folder, target, true);
 }
 
-std::expected<void, std::string> stage_and_verify(const Path& folder, const FileEntry& entry,
-                                                  std::uint64_t measured_size,
+std::expected<std::vector<PreparedFile>, std::string> prepare_files(const Path& folder, const InstallPlan& plan) {
+    if (auto names = check_staging_names(plan.files); !names) {
+        return std::unexpected(names.error());
+    }
+    std::vector<PreparedFile> prepared;
+    prepared.reserve(plan.files.size());
+    for (const FileEntry& entry : plan.files) {
+        const std::optional<Path> final_path = join_entry_path(folder, entry.path);
+        if (!final_path) {
+            return std::unexpected(fmt::format("rejected manifest entry `{}`", entry.path));
+        }
+        PreparedFile file{entry, *final_path, with_suffix(*final_path, ".tmp"), with_suffix(*final_path, ".bak")};
+        // The temporary name is the longest the installer writes (".bak" is as long).
+        if (auto fits = check_path_length(platform::display_text(file.temp_path)); !fits) {
+            return std::unexpected(fmt::format("rejected manifest entry `{}`: {}", entry.path, fits.error()));
+        }
+        for (const Path& target : {file.temp_path, file.final_path, file.backup_path}) {
+            if (auto way = walk_without_links(folder, target, false, true); !way) {
+                return std::unexpected(std::move(way.error()));
+            }
+        }
+        if (const auto size = plan.sizes.find(entry.path); size != plan.sizes.end()) {
+            file.measured_size = size->second;
+        }
+        prepared.push_back(std::move(file));
+    }
+    return prepared;
+}
+
+std::expected<void, std::string> stage_and_verify(const Path& folder, const PreparedFile& file,
                                                   DownloadProgress& progress, std::vector<StagedFile>& staged,
                                                   Network& network, InstallReporter& reporter) {
+    const FileEntry& entry = file.entry;
     reporter.report_status(fmt::format("Downloading {}...", entry.path));
 
-    const std::optional<Path> final_path = join_entry_path(folder, entry.path);
-    if (!final_path) {
-        return std::unexpected(fmt::format("rejected manifest entry `{}`", entry.path));
-    }
-    const Path temp_path = with_suffix(*final_path, ".tmp");
-    // The temporary name is the longest the installer writes (".bak" is as long).
-    if (auto fits = check_path_length(platform::display_text(temp_path)); !fits) {
-        return std::unexpected(fmt::format("rejected manifest entry `{}`: {}", entry.path, fits.error()));
-    }
-    for (const Path& target : {temp_path, *final_path, with_suffix(*final_path, ".bak")}) {
+    for (const Path& target : {file.temp_path, file.final_path, file.backup_path}) {
         if (auto prepared = prepare_path_without_links(folder, target); !prepared) {
             return std::unexpected(std::move(prepared.error()));
         }
     }
-    staged.push_back(StagedFile{temp_path, *final_path});
+    staged.push_back(StagedFile{file.temp_path, file.final_path});
 
     progress.last_report = progress.now();
     auto downloaded = network.download_file(
-        network.download_sources(entry), temp_path,
+        network.download_sources(entry), file.temp_path,
         [&progress](std::uint64_t bytes_so_far, std::uint64_t content_length) {
             on_download_progress(progress, bytes_so_far, content_length);
         },
-        DownloadLimits{entry.signed_size, measured_size, entry.sha256});
+        DownloadLimits{entry.signed_size, file.measured_size, entry.sha256});
     if (!downloaded) {
         return std::unexpected(downloaded.error());
     }
 
     reporter.report_status(fmt::format("Verifying {}...", entry.path));
-    const auto digest = sha256_file(temp_path);
+    const auto digest = sha256_file(file.temp_path);
     if (!digest) {
         return std::unexpected(fmt::format("failed to hash {}: {}", entry.path, digest.error().text()));
     }
@@ -224,7 +253,7 @@ std::expected<void, std::string> stage_and_verify(const Path& folder, const File
     }
     // The commit flushes every file before it places the first; what is
     // written back while the other files download costs nothing there.
-    platform::begin_flush(temp_path);
+    platform::begin_flush(file.temp_path);
     return {};
 }
 

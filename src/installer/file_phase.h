@@ -49,14 +49,30 @@ std::expected<void, std::string> check_staging_names(const std::vector<FileEntry
 std::expected<void, std::string> prepare_path_without_links(const std::filesystem::path& folder,
                                                             const std::filesystem::path& target);
 
-// Downloads one entry next to its final place and checks its digest. The file
-// is recorded in `staged` before its first byte is written, so remove_staged
-// always finds it. The entry's final and temporary names are refused when
-// Windows could not hold them or when a link lies on the way to them. The
-// download may not grow past the entry's signed size, or else past
-// `measured_size`, the plan's size of it (0: not known).
-std::expected<void, std::string> stage_and_verify(const std::filesystem::path& folder, const FileEntry& entry,
-                                                  std::uint64_t measured_size,
+// One manifest entry with every name the installation gives it.
+struct PreparedFile {
+    FileEntry entry;
+    std::filesystem::path final_path;
+    std::filesystem::path temp_path;    // where it is downloaded
+    std::filesystem::path backup_path;  // where the file it replaces waits during the commit
+    // The plan's size of it (0: not known); it bounds the download when the
+    // entry has no signed size.
+    std::uint64_t measured_size = 0;
+};
+
+// Every entry's names, worked out and checked before the first byte is
+// fetched, so that a name the rules refuse, one Windows could not hold or one
+// a link lies on the way to ends the installation before anything is
+// downloaded. Looks only; makes and changes nothing.
+std::expected<std::vector<PreparedFile>, std::string> prepare_files(const std::filesystem::path& folder,
+                                                                    const InstallPlan& plan);
+
+// Downloads one prepared entry next to its final place and checks its digest.
+// The folders on the way are made and looked at for links once more just
+// before they are used. The file is recorded in `staged` before its first
+// byte is written, so remove_staged always finds it. The download may not
+// grow past the entry's signed size, or else past its measured size.
+std::expected<void, std::string> stage_and_verify(const std::filesystem::path& folder, const PreparedFile& file,
                                                   DownloadProgress& progress, std::vector<StagedFile>& staged,
                                                   Network& network, InstallReporter& reporter);
 

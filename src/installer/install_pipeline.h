@@ -29,11 +29,12 @@ using InstallOutcome = std::expected<void, std::string>;
 // services; tests replace single ones to make a step fail on purpose.
 struct InstallServices {
     Network* network = nullptr;
-    std::function<bool()> is_app_running;
+    // An error when the processes cannot be listed at all.
+    std::function<std::expected<bool, std::string>()> is_app_running;
     std::function<std::expected<void, std::string>(const std::vector<RegistryValue>&)> write_uninstall_entry;
     std::function<std::expected<void, std::string>(const std::filesystem::path&)> register_url_protocol;
     std::function<std::expected<void, std::string>(const std::filesystem::path&)> create_desktop_shortcut;
-    std::function<void(const std::filesystem::path&)> add_start_menu_entry;
+    std::function<std::expected<void, std::string>(const std::filesystem::path&)> add_start_menu_entry;
     // Keeps the sequence of a signed release once it is in place, so that no
     // source can later take this user back to an older one.
     std::function<std::expected<void, std::string>(std::uint64_t)> record_release_sequence;
@@ -47,8 +48,11 @@ struct InstallServices {
 // The real services over `network`.
 InstallServices default_install_services(Network& network);
 
-// Runs the whole installation on the calling worker thread: check, fetch,
-// download and verify, commit, local manifest, registration, shortcuts.
+// Runs the whole installation on the calling worker thread, in four stages
+// after the check and the fetch: prepare (every name worked out and checked,
+// nothing touched), stage (download and verify each file beside its place),
+// commit (files into place, the local manifest) and register (release
+// sequence, uninstall entry, protocol, shortcuts).
 InstallOutcome run_install(const InstallRequest& request, InstallReporter& reporter, const InstallServices& services);
 
 }  // namespace fenwix

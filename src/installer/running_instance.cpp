@@ -24,12 +24,14 @@ bool is_app_running(const std::vector<std::optional<std::filesystem::path>>& exe
     return false;
 }
 
-bool is_app_running_now() {
+std::expected<bool, std::string> is_app_running_now() {
+    auto processes = platform::running_processes();
+    if (!processes) {
+        return std::unexpected(processes.error().text());
+    }
     std::vector<std::optional<std::filesystem::path>> executables;
-    if (auto processes = platform::running_processes()) {
-        for (const auto& process : *processes) {
-            executables.push_back(process.executable);
-        }
+    for (const auto& process : *processes) {
+        executables.push_back(process.executable);
     }
     return is_app_running(executables);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <expected>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,8 +17,8 @@ inline constexpr std::string_view APP_RUNNING_MESSAGE = "Fenwix is still running
 // matches. The folder does not matter.
 bool is_app_running(const std::vector<std::optional<std::filesystem::path>>& executables);
 
-// The same over a snapshot of the system's processes taken now. A process
-// list that cannot be taken at all hides nothing: no process matches.
-bool is_app_running_now();
+// The same over a snapshot of the system's processes taken now, or the reason
+// why no list of processes could be taken; the caller decides what that means.
+std::expected<bool, std::string> is_app_running_now();
 
 }  // namespace fenwix

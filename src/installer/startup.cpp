@@ -62,11 +62,13 @@ int run_wizard(UiToolkit& toolkit, WizardServices services) {
         fatal_startup_error(ran.error());
     }
 
-    // The window is hidden already; files that are being moved into place
-    // finish moving before the process ends. Downloads are cut off.
+    // The window is hidden already; an installation that is moving files
+    // into place or registering finishes that before the process ends.
+    // Downloads are cut off, and their files go with them.
     if (commit_gate != nullptr) {
         commit_gate->close();
         commit_gate->wait_until_idle();
+        commit_gate->remove_staging_files();
     }
     window.reset();
     log::info(MODULE_MAIN, "Installer exiting");

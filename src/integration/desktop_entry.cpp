@@ -67,12 +67,12 @@ std::expected<void, std::string> create_desktop_shortcut(const fs::path& target)
     return create_shortcut(target, *folder / layout::LINK_NAME);
 }
 
-void add_start_menu_entry(const fs::path& target) {
+std::expected<void, std::string> add_start_menu_entry(const fs::path& target) {
     auto link = start_menu_link_path();
-    auto created = link ? create_shortcut(target, *link) : std::unexpected(link.error());
-    if (!created) {
-        log::warn(MODULE_DESKTOP_ENTRY, "Could not install the desktop entry: {}", created.error());
+    if (!link) {
+        return std::unexpected(link.error());
     }
+    return create_shortcut(target, *link);
 }
 
 }  // namespace fenwix::integration

@@ -34,8 +34,8 @@ std::expected<std::filesystem::path, std::string> start_menu_link_path();
 // The caller turns a failure into a warning.
 std::expected<void, std::string> create_desktop_shortcut(const std::filesystem::path& target);
 
-// A failure is only logged: a missing Start Menu entry is no reason to tell
-// the user anything.
-void add_start_menu_entry(const std::filesystem::path& target);
+// The caller only logs a failure: a missing Start Menu entry is no reason to
+// tell the user anything.
+std::expected<void, std::string> add_start_menu_entry(const std::filesystem::path& target);
 
 }  // namespace fenwix::integration

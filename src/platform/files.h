@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/os_error.h"
 
@@ -37,6 +38,8 @@ public:
     // goes first: a hard link or a symbolic link at the name would otherwise
     // carry the bytes into a file that some other name shares. The file
     // opened is always the one this call made.
+    // A name passed to forbid_creating is never made again: the call waits
+    // there for the process to end.
     static std::expected<File, OsError> create_replacing(const std::filesystem::path& path);
     static std::expected<File, OsError> open_read(const std::filesystem::path& path);
     // Opens for reading a file that is about to be checked and started. On
@@ -61,9 +64,17 @@ public:
 
 private:
     static constexpr NativeHandle invalid_handle = -1;
+    static std::expected<File, OsError> create_replacing_now(const std::filesystem::path& path);
     explicit File(NativeHandle handle) : handle_(handle) {}
     NativeHandle handle_ = invalid_handle;
 };
+
+// For the program's end with these files unfinished: once this returns, no
+// other thread is half-way through making a file, and none makes one of these
+// again (File::create_replacing waits for the process to end instead), so
+// what the caller removes next stays removed. Meant for a process that ends
+// right after; the names stay forbidden.
+void forbid_creating(const std::vector<std::filesystem::path>& paths);
 
 // Everything in the file, read through File::open_read, so with the same
 // sharing. For the small files that are parsed in one piece.

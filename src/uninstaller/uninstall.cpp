@@ -241,7 +241,15 @@ Options parse_arguments(std::span<const std::string_view> arguments) {
 
 Services default_services() {
     Services services;
-    services.is_app_running = &is_app_running_now;
+    // A process list that cannot be taken at all hides no running Fenwix.
+    services.is_app_running = [] {
+        auto running = is_app_running_now();
+        if (!running) {
+            log::warn(MODULE_UNINSTALLER, "Could not list the running programs, so none counts as Fenwix: {}",
+                      running.error());
+        }
+        return running.value_or(false);
+    };
     services.confirm = [](std::string_view question) { return platform::ask_yes_no(CAPTION, question); };
     services.tell_done = [](std::string_view text) { platform::show_info_message_box(CAPTION, text); };
     services.tell_failure = [](std::string_view text) { platform::show_error_message_box(CAPTION, text); };

@@ -194,5 +194,6 @@ wait_for_file "$folder/engine/core.dll.tmp" || fail "the slow download did not s
 wizard_close
 finish "after closing during the install"
 [ ! -e "$folder/engine/core.dll" ] || fail "an interrupted install placed files"
+[ -z "$(find "$folder" -name '*.tmp')" ] || fail "the cut-off download left its staging file"
 
 echo "PASS"

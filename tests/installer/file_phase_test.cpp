@@ -107,7 +107,11 @@ TEST(StagingNames, SuffixesGoOnTheLastComponentsText) {
 class StageAndVerifyTest : public ::testing::Test {
 protected:
     std::expected<void, std::string> stage(const FileEntry& entry) {
-        return stage_and_verify(dir_.path(), entry, 0, progress_, staged_, network_, reporter_);
+        auto prepared = prepare_files(dir_.path(), InstallPlan{"1", "h", {entry}, {}});
+        if (!prepared) {
+            return std::unexpected(prepared.error());
+        }
+        return stage_and_verify(dir_.path(), prepared->front(), progress_, staged_, network_, reporter_);
     }
 
     test::TempDir dir_;
@@ -170,12 +174,11 @@ TEST_F(StageAndVerifyTest, APathWindowsCannotHoldIsRefusedBeforeAnythingIsMade) 
     const std::size_t units = (folder / "x.dll.tmp").string().size();
     ASSERT_GT(units, 32'767u);
 
-    const auto staged = stage_and_verify(folder, entry, 0, progress_, staged_, network_, reporter_);
+    const auto prepared = prepare_files(folder, InstallPlan{"1", "h", {entry}, {}});
 
-    EXPECT_EQ(staged, std::unexpected(fmt::format(
+    EXPECT_EQ(prepared, std::unexpected(fmt::format(
                           "rejected manifest entry `x.dll`: path is {} UTF-16 code units long; Windows holds at most 32767",
                           units)));
-    EXPECT_TRUE(staged_.empty());
     EXPECT_EQ(network_.download_requests.load(), 0);
     EXPECT_TRUE(fs::is_empty(dir_.path()));
 }

@@ -115,6 +115,19 @@ TEST_F(InstallPipelineTest, ARunningApplicationStopsEverythingBeforeTheNetwork) 
     EXPECT_FALSE(fs::exists(folder_));
 }
 
+TEST_F(InstallPipelineTest, AProcessListThatCannotBeTakenHidesNoRunningApplication) {
+    services_.is_app_running = []() -> std::expected<bool, std::string> {
+        return std::unexpected(std::string("Access is denied. (os error 5)"));
+    };
+    network_.add("Fenwix.exe", "x");
+    ASSERT_TRUE(install(false, false)) << lines_.back();
+    EXPECT_TRUE(std::ranges::none_of(lines_, [](const std::string& line) { return line.starts_with("WARNING: "); }));
+    EXPECT_TRUE(std::ranges::any_of(log_.records(), [](const test::CapturedRecord& r) {
+        return r.level == log::Level::Warn && r.module_path == "FenwixInstaller::install" &&
+               r.message.ends_with(": Access is denied. (os error 5)");
+    }));
+}
+
 TEST_F(InstallPipelineTest, AFolderThatIsNotAbsoluteIsRefusedBeforeAnythingHappens) {
     // Run from a folder of its own, so that anything made relative to the
     // working directory shows.
@@ -221,6 +234,24 @@ TEST_F(InstallPipelineTest, HostilePathsWriteNothingOutsideTheFolder) {
     EXPECT_TRUE(files_in_folder().empty());
     EXPECT_FALSE(fs::exists(home_ / "Apps/escape.dll"));
     EXPECT_FALSE(fs::exists(home_ / "escape.dll"));
+}
+
+TEST_F(InstallPipelineTest, ALinkOnTheWayToALaterEntryStopsTheInstallationBeforeTheFirstDownload) {
+    const fs::path outside = home_ / "outside";
+    fs::create_directories(outside);
+    fs::create_directories(folder_);
+    fs::create_directory_symlink(outside, folder_ / "lib");
+    network_.add("Fenwix.exe", "program");
+    network_.add("lib/core.dll", "core");
+    const auto outcome = install();
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error(), (folder_ / "lib").string() +
+                                   " is a symbolic link or junction; the installer does not write through links in "
+                                   "the installation folder");
+    EXPECT_EQ(lines_, (std::vector<std::string>{"Preparing installation...", "ERROR: " + outcome.error()}));
+    EXPECT_EQ(network_.download_requests, 0);
+    EXPECT_EQ(files_in_folder(), std::vector<std::string>{});
+    EXPECT_TRUE(fs::is_empty(outside));
 }
 
 TEST_F(InstallPipelineTest, AStagingNameThatIsAHardLinkIsReplacedNotWrittenThrough) {

@@ -9,7 +9,9 @@
 #include <thread>
 
 #include "support/fake_installer_window.h"
+#include "support/file_text.h"
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
 
 namespace fenwix {
 namespace {
@@ -104,6 +106,27 @@ TEST(Startup, TheEndWaitsForACommitUnderWay) {
     EXPECT_FALSE(toolkit.window->visible);
     EXPECT_EQ(log.messages().back(), "Installer exiting");
     installation.join();
+}
+
+TEST(Startup, TheEndRemovesTheDownloadsItCutsOff) {
+    test::LogCapture log;
+    test::TempDir dir;
+    const std::filesystem::path staging = dir / "Fenwix.exe.tmp";
+    const std::filesystem::path other = dir / "notes.txt.tmp";
+    test::write_file(other, "not a download of this run");
+    FakeToolkit toolkit;
+    CommitGate gate;
+    toolkit.while_running = [&](FakeInstallerWindow& window) {
+        gate.note_staging_file(staging);
+        test::write_file(staging, "half a download");
+        window.close_clicked();
+    };
+    WizardServices with_gate = services();
+    with_gate.commit_gate = &gate;
+
+    EXPECT_EQ(run_wizard(toolkit, std::move(with_gate)), 0);
+    EXPECT_FALSE(std::filesystem::exists(staging));
+    EXPECT_EQ(test::read_file(other), "not a download of this run");
 }
 
 TEST(Startup, AWindowThatCannotBeCentredOpensWhereverTheSystemPutsIt) {

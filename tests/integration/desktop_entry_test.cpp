@@ -60,7 +60,7 @@ TEST(DesktopEntry, CreatesBothLinksAndReinstallReplacesThem) {
         const fs::path target = install_program(home, folder, "program " + folder);
         test::LogCapture log;
         ASSERT_EQ(create_desktop_shortcut(target), (std::expected<void, std::string>{}));
-        add_start_menu_entry(target);
+        ASSERT_EQ(add_start_menu_entry(target), (std::expected<void, std::string>{}));
 
         expect_link_to(desktop_link, target);
         expect_link_to(start_menu_link, target);
@@ -73,19 +73,19 @@ TEST(DesktopEntry, CreatesBothLinksAndReinstallReplacesThem) {
     }
 }
 
-TEST(DesktopEntry, MissingProgramWarnsOnDesktopAndOnlyLogsForStartMenu) {
+TEST(DesktopEntry, AMissingProgramFailsBothLinksWithTheSameCause) {
     test::HostHome home;
     const fs::path target = home / "Apps/Fenwix/Fenwix.exe";
     const std::string cause = "failed to read " + target.string() + ": No such file or directory (os error 2)";
     test::LogCapture log;
 
     EXPECT_EQ(create_desktop_shortcut(target), (std::expected<void, std::string>(std::unexpect, cause)));
-    add_start_menu_entry(target);
+    EXPECT_EQ(add_start_menu_entry(target), (std::expected<void, std::string>(std::unexpect, cause)));
 
     EXPECT_FALSE(fs::exists(home / "Desktop/Fenwix.lnk"));
     EXPECT_FALSE(fs::exists(*start_menu_link_path()));
-    EXPECT_EQ(log.records(), (std::vector<CapturedRecord>{{log::Level::Warn, "shared::desktop_entry",
-                                                           "Could not install the desktop entry: " + cause}}));
+    // What becomes of the failures is the pipeline's to say.
+    EXPECT_TRUE(log.records().empty());
 }
 
 TEST(ShellLink, RecordsOptionsAndTheTargetsMetadata) {

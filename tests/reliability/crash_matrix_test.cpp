@@ -205,6 +205,21 @@ ProbeRun parse_probe_output(test::ProcessResult process) {
     return run;
 }
 
+// How many steps the probe printed before `line`.
+std::size_t steps_before(const std::string& out, std::string_view line) {
+    const std::size_t at = out.find(fmt::format("\n{}\n", line));
+    if (at == std::string::npos) {
+        return 0;
+    }
+    std::size_t steps = 0;
+    for (std::size_t start = 0; start < at; start = out.find('\n', start) + 1) {
+        if (out.compare(start, 5, "step\t") == 0) {
+            ++steps;
+        }
+    }
+    return steps;
+}
+
 enum class Fault {
     None,
     FailedCommit,  // the last file's move into place fails: the commit rolls back
@@ -280,6 +295,15 @@ protected:
         fs::copy(work_, before_, fs::copy_options::recursive);
         old_folder_ = snapshot(folder_);
         old_home_ = snapshot(home_);
+    }
+
+    // From here on the "old installation" is nothing at all: an empty home
+    // and no folder.
+    void forget_old_installation() {
+        fs::remove_all(before_);
+        fs::create_directories(before_ / "home");
+        old_folder_.clear();
+        old_home_.clear();
     }
 
     Files folder_after_update() const {
@@ -502,53 +526,54 @@ TEST_F(UpdateRun, ABackupThatCannotBeDeletedIsReportedAndTheUpdateSucceeds) {
     EXPECT_EQ(differences(expected, snapshot(folder_)), "");
 }
 
-TEST_F(UpdateRun, ClosingTheWindowWaitsForACommitUnderWayButNotForTheDownloads) {
+// The window closed on entering each step of an update and of a first
+// installation. Before the commit the program ends at once and leaves what
+// was there, without a staging file; once the commit has begun it ends only
+// when the folder, the registry and the links hold the whole new installation:
+// never an uninstall entry without its UninstallString, a protocol without
+// its command or half of the shortcuts.
+TEST_F(UpdateRun, AClosedWindowLeavesTheOldOrTheWholeNewInstallationAtAnyStep) {
     ASSERT_NO_FATAL_FAILURE(install_old_version());
-    std::map<std::string, std::set<std::string>> published;
-    const ProbeRun update = reference_run(Fault::None, 0, published);
-    ASSERT_FALSE(testing::Test::HasFailure());
-    const auto step_of = [&update](const std::function<bool(const Step&)>& matches) {
-        const auto found = std::ranges::find_if(update.steps, matches);
-        return found == update.steps.end() ? 0 : std::distance(update.steps.begin(), found) + 1;
-    };
-    struct Moment {
-        const char* name;
-        std::ptrdiff_t step;
-        bool commit_begun;
-    };
-    const Moment moments[] = {
-        {"during the downloads",
-         step_of([](const Step& step) { return step.call == "write" && step.path.filename() == "core.dll.tmp"; }),
-         false},
-        {"in the middle of the commit",
-         step_of([](const Step& step) { return step.call == "rename" && step.path.filename() == "core.dll.tmp"; }),
-         true},
-        {"while the local manifest is written", step_of([](const Step& step) {
-             return step.call == "write" && std::regex_match(step.path.filename().string(), manifest_staging_name());
-         }),
-         true},
-    };
-    for (const Moment& moment : moments) {
-        SCOPED_TRACE(moment.name);
-        ASSERT_GT(moment.step, 0);
-        restore_old_installation();
-        const ProbeRun closed = run(new_, Fault::None, {{"FENWIX_CLOSE_AT_STEP", std::to_string(moment.step)}});
-        ASSERT_TRUE(closed.process.exited && closed.process.exit_code == 0) << closed.process.out << closed.process.err;
-        ASSERT_NE(closed.process.out.find("\nclosed\n"), std::string::npos) << closed.process.out;
-        Files now = snapshot(folder_);
-        if (moment.commit_begun) {
-            EXPECT_EQ(differences(folder_after_update(), now), "");
-        } else {
-            // Cut-off downloads stay under their staging names, which the next run writes afresh.
-            std::erase_if(now, [this](const auto& file) {
-                const std::string& name = file.first;
-                return name.ends_with(".tmp") && new_.files.contains(name.substr(0, name.size() - 4));
-            });
-            EXPECT_EQ(differences(old_folder_, now), "");
+    for (const bool first_install : {false, true}) {
+        SCOPED_TRACE(first_install ? "a first installation" : "an update");
+        if (first_install) {
+            forget_old_installation();
         }
-        const ProbeRun again = run(new_, Fault::None);
-        ASSERT_TRUE(again.process.exited && again.process.exit_code == 0) << again.process.out << again.process.err;
-        EXPECT_EQ(differences(folder_after_update(), snapshot(folder_)), "") << "after the next run";
+        std::map<std::string, std::set<std::string>> published;
+        const ProbeRun reference = reference_run(Fault::None, 0, published);
+        ASSERT_TRUE(reference.process.exited && reference.process.exit_code == 0);
+        const Files home_after = snapshot(home_);
+        ASSERT_NE(home_after, old_home_);
+        // The steps made after this line are the commit's and the registration's.
+        const std::size_t commit_from = steps_before(reference.process.out, "line\tInstalling files...") + 1;
+        ASSERT_GT(commit_from, 1u);
+        ASSERT_LT(commit_from, reference.steps.size());
+
+        for (std::size_t close_at = 1; close_at <= reference.steps.size(); ++close_at) {
+            const bool committing = close_at >= commit_from;
+            const std::string where = fmt::format("closed on entering step {} of {} ({}): {}", close_at,
+                                                  reference.steps.size(), committing ? "committing" : "downloading",
+                                                  describe(reference.steps[close_at - 1]));
+            restore_old_installation();
+            const ProbeRun closed = run(new_, Fault::None, {{"FENWIX_CLOSE_AT_STEP", std::to_string(close_at)}});
+            if (!closed.process.exited || closed.process.exit_code != 0 ||
+                closed.process.out.find("\nclosed\n") == std::string::npos) {
+                ADD_FAILURE() << where << ", but the probe ended otherwise\n" << closed.process.out << closed.process.err;
+                continue;
+            }
+            const std::string folder_left =
+                differences(committing ? folder_after_update() : old_folder_, snapshot(folder_));
+            const std::string home_left = differences(committing ? home_after : old_home_, snapshot(home_));
+            EXPECT_EQ(folder_left, "") << where;
+            EXPECT_EQ(home_left, "") << where;
+
+            const ProbeRun again = run(new_, Fault::None);
+            EXPECT_TRUE(again.process.exited && again.process.exit_code == 0) << where << ", then the next run failed";
+            EXPECT_EQ(differences(folder_after_update(), snapshot(folder_)), "") << where << ", after the next run";
+            EXPECT_EQ(differences(home_after, snapshot(home_)), "") << where << ", after the next run";
+        }
+        std::cout << "[ close    ] " << (first_install ? "first installation" : "update") << ": closed at each of "
+                  << reference.steps.size() << " steps\n";
     }
 }
 

@@ -16,9 +16,10 @@
 //   FENWIX_FAIL_AT_STEP=N   fails step N with EIO instead of making it
 //   FENWIX_PUBLISHED_DIR=D  after each rename, copies what it put in place to D/N
 //   FENWIX_CLOSE_AT_STEP=N  on entering step N, ends the program as closing the
-//                           window does: the main thread closes the commit gate
-//                           and waits for it, prints "closed" and exits with 0;
-//                           the step goes ahead once the gate is closed
+//                           window does: the main thread closes the commit gate,
+//                           waits for it, removes the staging files, prints
+//                           "closed" and exits with 0; the step goes ahead once
+//                           the gate is closed
 // Every progress line is printed as "line<TAB>text". A run that is not killed
 // ends with "steps<TAB>count" and "outcome<TAB>ok" (exit 0) or
 // "outcome<TAB>error<TAB>text" (exit 1).
@@ -27,6 +28,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
@@ -74,7 +76,8 @@ const Control& control() {
     return c;
 }
 
-long steps_made = 0;
+// The main thread's removals at a close are steps too.
+std::atomic<long> steps_made = 0;
 
 // The close: the worker asks for it and goes on once the main thread has
 // closed the gate; the main thread ends the run when asked or when it is done.
@@ -159,7 +162,7 @@ extern "C" int __wrap_rename(const char* from, const char* to) {
     const int result = __real_rename(from, to);
     if (result == 0 && control().published_dir != nullptr) {
         std::error_code ignored;
-        std::filesystem::copy_file(to, std::filesystem::path(control().published_dir) / std::to_string(steps_made),
+        std::filesystem::copy_file(to, std::filesystem::path(control().published_dir) / std::to_string(steps_made.load()),
                                    std::filesystem::copy_options::overwrite_existing, ignored);
     }
     return result;
@@ -233,6 +236,7 @@ int main(int argc, char** argv) {
             }
             run_changed.notify_all();
             gate.wait_until_idle();
+            gate.remove_staging_files();
             std::printf("closed\n");
             std::fflush(stdout);
             fenwix::platform::exit_immediately(0);
@@ -240,7 +244,7 @@ int main(int argc, char** argv) {
     }
     worker.join();
 
-    std::printf("steps\t%ld\n", steps_made);
+    std::printf("steps\t%ld\n", steps_made.load());
     if (!outcome) {
         std::printf("outcome\terror\t%s\n", outcome.error().c_str());
         return 1;

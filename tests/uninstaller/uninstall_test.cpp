@@ -69,7 +69,7 @@ protected:
         ASSERT_TRUE(write_uninstall_entry(uninstall_entry_values(into.string(), "1.2.3", 1000)));
         ASSERT_TRUE(integration::register_url_protocol(into / "Fenwix.exe"));
         ASSERT_TRUE(integration::create_desktop_shortcut(into / "Fenwix.exe"));
-        integration::add_start_menu_entry(into / "Fenwix.exe");
+        ASSERT_TRUE(integration::add_start_menu_entry(into / "Fenwix.exe"));
         ASSERT_TRUE(fs::exists(start_menu_link()));
         ASSERT_TRUE(record_release_sequence(7));
     }
@@ -162,11 +162,11 @@ TEST_F(Uninstall, NoAndARunningFenwixRemoveNothing) {
     char* argv[] = {program_text.data(), seconds.data(), nullptr};
     pid_t pid = -1;
     ASSERT_EQ(::posix_spawn(&pid, fake.c_str(), nullptr, nullptr, argv, environ), 0);
-    for (int i = 0; i < 50 && !is_app_running_now(); ++i) {
+    for (int i = 0; i < 50 && !is_app_running_now().value_or(false); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     Services real = services();
-    real.is_app_running = &is_app_running_now;
+    real.is_app_running = default_services().is_app_running;
     const int code = run_uninstall(program(), {}, real);
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);

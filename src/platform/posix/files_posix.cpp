@@ -18,7 +18,7 @@ void File::close() {
     }
 }
 
-std::expected<File, OsError> File::create_replacing(const std::filesystem::path& path) {
+std::expected<File, OsError> File::create_replacing_now(const std::filesystem::path& path) {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
         return std::unexpected(last_os_error());
     }

@@ -91,7 +91,7 @@ void File::close() {
     }
 }
 
-std::expected<File, OsError> File::create_replacing(const std::filesystem::path& path) {
+std::expected<File, OsError> File::create_replacing_now(const std::filesystem::path& path) {
     // DeleteFileW removes a link, not what it leads to; CREATE_NEW then fails
     // rather than opening a name that came back in between.
     if (!DeleteFileW(win32::extended_length_path(path).c_str())) {

@@ -62,7 +62,7 @@ TEST_F(ShellLinkWin32, TheShellReadsOurLinksTargetFolderAndName) {
     const fs::path start_menu_link = *platform::known_folder(platform::KnownFolder::RoamingAppData) /
                                      L"Microsoft\\Windows\\Start Menu\\Programs\\Fenwix.lnk";
     ASSERT_EQ(create_desktop_shortcut(target), (std::expected<void, std::string>{}));
-    add_start_menu_entry(target);
+    ASSERT_EQ(add_start_menu_entry(target), (std::expected<void, std::string>{}));
     const fs::path custom_link = dir / L"Links" / L"Custom.lnk";
     ASSERT_TRUE(create_shortcut(target, custom_link, ShortcutOptions{"Fenwix Beta", std::nullopt, std::nullopt}));
 
