@@ -237,7 +237,7 @@ std::expected<void, std::string> stage_and_verify(const Path& folder, const Prep
         [&progress](std::uint64_t bytes_so_far, std::uint64_t content_length) {
             on_download_progress(progress, bytes_so_far, content_length);
         },
-        DownloadLimits{entry.signed_size, file.measured_size, entry.sha256});
+        DownloadLimits{entry.signed_size, file.measured_size, entry.sha256, folder});
     if (!downloaded) {
         return std::unexpected(downloaded.error());
     }

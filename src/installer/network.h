@@ -48,6 +48,9 @@ struct DownloadLimits {
     // checked by the download. A source whose bytes differ gives way to the
     // next one.
     std::string sha256{};
+    // The folder a full disk's text names, the installation's own; empty: the
+    // folder the file is written in.
+    std::filesystem::path folder{};
 
     bool operator==(const DownloadLimits&) const = default;
 };

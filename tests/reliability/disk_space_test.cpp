@@ -140,7 +140,7 @@ TEST_P(DiskSpaceTest, ADiskWithoutRoomIsNamedAndNoOtherSourceIsAsked) {
 
     const std::string start =
         fmt::format("not enough free space on the disk of {}: {} needed, ",
-                    c.moment == Moment::BeforeTheInstall ? folder.string() : (folder / "bin").string(),
+                    folder.string(),
                     format_size(c.needed));
     EXPECT_TRUE(outcome.starts_with(start)) << outcome << "\nnot starting with\n" << start;
     EXPECT_TRUE(outcome.ends_with(fmt::format(" free, of which {} must stay free", format_size(c.reserve)))) << outcome;

@@ -238,7 +238,7 @@ std::expected<void, std::string> download_file(Transport& transport, const std::
             // for the next try.
             const std::filesystem::path folder = destination.parent_path();
             const auto free_bytes = platform::free_bytes_of(folder);
-            return std::unexpected(disk_space_text(folder, *failure.disk_needed, free_bytes.value_or(0),
+            return std::unexpected(disk_space_text(limits.folder.empty() ? folder : limits.folder, *failure.disk_needed, free_bytes.value_or(0),
                                                    options.free_space_reserve));
         }
         last_error = std::move(failure.text);
