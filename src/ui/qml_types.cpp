@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include "ui/wizard_tables.h"
+
 namespace fenwix::ui {
 
 void register_qml_types() {
@@ -11,6 +13,12 @@ void register_qml_types() {
     std::call_once(registered, [] {
         qmlRegisterUncreatableMetaObject(qml::staticMetaObject, "Fenwix.Installer", 1, 0, "WizardPage",
                                          QStringLiteral("WizardPage only names the pages"));
+        // The window reads what it shows from the installer's tables; made
+        // once for the engine, owned by it.
+        qmlRegisterSingletonType<QmlWizardPages>("Fenwix.Installer", 1, 0, "WizardPages",
+                                                 [](QQmlEngine*, QJSEngine*) { return new QmlWizardPages; });
+        qmlRegisterSingletonType<QmlDesignTokens>("Fenwix.Installer", 1, 0, "DesignTokens",
+                                                  [](QQmlEngine*, QJSEngine*) { return new QmlDesignTokens; });
     });
 }
 

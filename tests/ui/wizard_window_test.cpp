@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "installer/frame_layout.h"
 #include "ui/wizard_fixture.h"
 
 namespace fenwix::ui::test {
@@ -642,6 +643,56 @@ TEST_F(Wizard, FinishedPageAfterFailure) {
         }
         go_to(WizardPage::Installation);
     }
+}
+
+// The Win32 window lays its frame out from the installer's table: the QML,
+// which lays it out with anchors, must come to the same rectangles, at the
+// opening size and when the window grows.
+TEST_F(Wizard, TheFrameSitsAtTheRectanglesOfTheInstallersLayout) {
+    const auto check = [&](double width, double height) {
+        const FrameLayout layout = frame_layout(width, height);
+        const auto scene_rect = [&](const char* scope, const char* name) {
+            QQuickItem* found = name == nullptr ? item(scope) : item(scope, name);
+            if (found == nullptr) {
+                return RectF{};
+            }
+            const QRectF rect = found->mapRectToScene(QRectF(0, 0, found->width(), found->height()));
+            return RectF{rect.x(), rect.y(), rect.width(), rect.height()};
+        };
+        struct Case {
+            const char* scope;
+            const char* name;
+            RectF expected;
+        };
+        std::vector<Case> cases{
+            {"titleBar", nullptr, layout.title_bar},
+            {"minimizeButton", nullptr, layout.minimize_button},
+            {"maximizeButton", nullptr, layout.maximize_button},
+            {"closeButton", nullptr, layout.close_button},
+            {"minimizeButton", "icon", layout.minimize_icon},
+            {"maximizeButton", "icon", layout.maximize_icon},
+            {"closeButton", "icon", layout.close_icon},
+            {"logo", nullptr, layout.logo},
+            {"pageArea", nullptr, layout.page_area},
+            {"welcomePage", nullptr, layout.page_content},
+            {"backButton", nullptr, layout.back_button},
+            {"nextButton", nullptr, layout.next_button},
+        };
+        const std::array<const char*, 5> steps{"step0", "step1", "step2", "step3", "step4"};
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            cases.push_back({steps[i], nullptr, layout.step_rows[i]});
+        }
+        for (const Case& c : cases) {
+            const RectF actual = scene_rect(c.scope, c.name);
+            EXPECT_EQ(actual, c.expected) << width << "x" << height << " " << c.scope << (c.name ? "/" : "")
+                                          << (c.name ? c.name : "") << ": " << actual.x << "," << actual.y << " "
+                                          << actual.width << "x" << actual.height;
+        }
+    };
+    check(850, 580);
+    quick_->resize(1200, 800);
+    ASSERT_TRUE(eventually([&] { return item("nextButton")->mapToScene(QPointF(0, 0)).x() > 850; }));
+    check(1200, 800);
 }
 
 }  // namespace

@@ -7,8 +7,8 @@ PageLayout {
 
     required property QtObject backend
 
-    title: "Location"
-    description: "Choose where Fenwix will be installed on your system."
+    title: WizardPages.title(pageIndex)
+    description: WizardPages.description(pageIndex, page.backend.installSucceeded)
     // Where the keyboard starts on this page: the folder is what it is for.
     startItem: folderField.input
 
@@ -18,7 +18,7 @@ PageLayout {
 
         UiText {
             id: folderHeading
-            text: "Installation Folder"
+            text: WizardPages.text.folderHeading
             Accessible.role: Accessible.StaticText
             Accessible.name: text
             font.pixelSize: Theme.headingSize
@@ -30,7 +30,7 @@ PageLayout {
             width: parent.width
             Accessible.role: Accessible.StaticText
             Accessible.name: text
-            text: "Fenwix and its components will be installed into the folder below. Type a path directly or use Browse to pick a folder."
+            text: WizardPages.text.folderExplanation
             font.pixelSize: Theme.smallSize
             wrapMode: Text.WordWrap
         }
@@ -57,7 +57,7 @@ PageLayout {
                 objectName: "browseButton"
                 anchors.right: parent.right
                 width: Theme.browseWidth
-                label: "Browse..."
+                label: WizardPages.text.browse
                 onClicked: page.backend.browseClicked()
             }
         }
@@ -70,14 +70,14 @@ PageLayout {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
                 anchors.verticalCenter: parent.verticalCenter
-                text: page.backend.requiredSpace + " required, " + page.backend.availableSpace + " available"
+                text: WizardPages.spaceText(page.backend.requiredSpace, page.backend.availableSpace)
                 font.pixelSize: Theme.smallSize
             }
             SecondaryButton {
                 objectName: "resetButton"
                 anchors.right: parent.right
                 width: Theme.resetWidth
-                label: "Reset to Default"
+                label: WizardPages.text.resetToDefault
                 onClicked: page.backend.resetPathClicked()
             }
         }

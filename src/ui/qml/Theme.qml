@@ -1,145 +1,154 @@
 pragma Singleton
 import QtQuick
+import Fenwix.Installer
 
-// The installer's one look: every colour, size, radius, type style and
-// animation the window uses, so the whole window can be checked against one
-// table. Translucent colours are written the way QML reads eight hex digits,
-// #AARRGGBB: white at alpha 0x0c is "#0cffffff".
+// The installer's one look, by the names the window's files use: every
+// colour, size, radius, type style and animation comes from the installer's
+// table of design tokens (src/installer/design_tokens.h), which the Win32
+// window draws from as well. Nothing is written here but the names.
 QtObject {
+    readonly property var t: DesignTokens.values
+
     // Palette.
-    readonly property color panel: "#121216"
-    readonly property color titleBar: "#17171b"
-    readonly property color titleShadow: "#aa000000"
-    readonly property color sidebar: "#22000000"
-    readonly property color textPrimary: "#ffffff"
-    readonly property color textSecondary: "#aaaaaa"
-    readonly property color textDisabled: "#33ffffff"
-    readonly property color note: "#55ffffff"
-    readonly property color error: "#ff6b6b"
-    readonly property color hairline: "#0cffffff"
-    readonly property color faint: "#05ffffff"
-    readonly property color hover: "#10ffffff"
-    readonly property color hoverStrong: "#20ffffff"
-    readonly property color track: "#14ffffff"
-    readonly property color selected: "#18ffffff"
-    readonly property color stepBorder: "#22ffffff"
-    readonly property color edgeLight: "#25ffffff"
-    readonly property color boxBorder: "#44ffffff"
-    readonly property color boxBorderChecked: "#88ffffff"
-    readonly property color field: "#cc0d0d11"
-    readonly property color cardTop: "#ed15151a"
-    readonly property color cardBottom: "#eb17171b"
+    readonly property color panel: t.panel
+    readonly property color titleBar: t.titleBar
+    readonly property color titleShadow: t.titleShadow
+    readonly property color sidebar: t.sidebar
+    readonly property color textPrimary: t.textPrimary
+    readonly property color textSecondary: t.textSecondary
+    readonly property color textDisabled: t.textDisabled
+    readonly property color note: t.note
+    readonly property color error: t.error
+    readonly property color hairline: t.hairline
+    readonly property color faint: t.faint
+    readonly property color hover: t.hover
+    readonly property color hoverStrong: t.hoverStrong
+    readonly property color track: t.track
+    readonly property color selected: t.selected
+    readonly property color stepBorder: t.stepBorder
+    readonly property color edgeLight: t.edgeLight
+    readonly property color boxBorder: t.boxBorder
+    readonly property color boxBorderChecked: t.boxBorderChecked
+    readonly property color field: t.field
+    readonly property color cardTop: t.cardTop
+    readonly property color cardBottom: t.cardBottom
 
     // Gradients. The edge gradient runs at 135 degrees (towards the bottom
     // right corner) from edgeStart to edgeEnd; cards run top to bottom.
-    readonly property color edgeStart: edgeLight
-    readonly property color edgeEnd: hairline
+    readonly property color edgeStart: t.edgeStart
+    readonly property color edgeEnd: t.edgeEnd
 
     // Type. "Segoe UI" is the Windows face; where it is missing the window
-    // takes the first family of this list that the system has. Open Sans has
-    // the same designer and a very close humanist shape and width.
-    readonly property var fontFamilies: ["Segoe UI", "Open Sans", "DejaVu Sans"]
+    // takes the first family of the list that the system has.
+    readonly property var fontFamilies: t.fontFamilies
     readonly property string fontFamily: firstInstalled(fontFamilies)
-    readonly property int pageTitleSize: 24
-    readonly property int pageTitleWeight: 700
-    readonly property int windowTitleSize: 16
-    readonly property int windowTitleWeight: 700
-    readonly property int headingSize: 14
-    readonly property int headingWeight: 600
-    readonly property int stepNameSize: 14
-    readonly property int bodySize: 13
-    readonly property int buttonSize: 13
-    readonly property int buttonWeight: 600
-    readonly property int totalWeight: 600
-    readonly property int smallSize: 12
+    readonly property int pageTitleSize: t.pageTitleSize
+    readonly property int pageTitleWeight: t.pageTitleWeight
+    readonly property int windowTitleSize: t.windowTitleSize
+    readonly property int windowTitleWeight: t.windowTitleWeight
+    readonly property int headingSize: t.headingSize
+    readonly property int headingWeight: t.headingWeight
+    readonly property int stepNameSize: t.stepNameSize
+    readonly property int bodySize: t.bodySize
+    readonly property int buttonSize: t.buttonSize
+    readonly property int buttonWeight: t.buttonWeight
+    readonly property int totalWeight: t.totalWeight
+    readonly property int smallSize: t.smallSize
 
     // Corner radii, and the width of every border and separator line.
-    readonly property int cardRadius: 12
-    readonly property int stepRadius: 8
-    readonly property int buttonRadius: 6
-    readonly property int fieldRadius: 6
-    readonly property int boxRadius: 4
-    readonly property int progressRadius: 4
-    readonly property int borderWidth: 1
-    readonly property int lineWidth: 1
+    readonly property int cardRadius: t.cardRadius
+    readonly property int stepRadius: t.stepRadius
+    readonly property int buttonRadius: t.buttonRadius
+    readonly property int fieldRadius: t.fieldRadius
+    readonly property int boxRadius: t.boxRadius
+    readonly property int progressRadius: t.progressRadius
+    readonly property int borderWidth: t.borderWidth
+    readonly property int lineWidth: t.lineWidth
 
     // Fixed sizes.
-    readonly property int windowMinWidth: 850
-    readonly property int windowMinHeight: 580
-    readonly property int resizeBorder: 6
-    readonly property int titleBarHeight: 50
-    readonly property int titleBarPadding: 16
-    readonly property int titleShadowOffset: 4
-    readonly property int titleShadowBlur: 15
-    readonly property int windowButtonSize: 34
-    readonly property int windowButtonSpacing: 8
-    readonly property int windowIconSize: 22
-    readonly property int sidebarWidth: 220
-    readonly property int sidebarInset: 16
-    readonly property int sidebarTop: 28
-    readonly property int sidebarSpacing: 4
-    readonly property int logoSize: 56
-    readonly property int logoGap: 24
-    readonly property int stepWidth: 188
-    readonly property int stepHeight: 40
-    readonly property int stepPaddingLeft: 16
-    readonly property int stepPaddingRight: 14
-    readonly property int footerHeight: 64
-    readonly property int navButtonWidth: 108
-    readonly property int navButtonHeight: 36
-    readonly property int navButtonSpacing: 12
-    readonly property int navButtonMargin: 24
-    readonly property int browseWidth: 96
-    readonly property int resetWidth: 130
-    readonly property int secondaryButtonHeight: 36
-    readonly property int fieldHeight: 36
-    readonly property int fieldPadding: 12
-    readonly property int fieldGap: 10
-    readonly property int checkRowHeight: 22
-    readonly property int checkBoxSize: 16
-    readonly property int checkLabelGap: 10
+    readonly property int windowMinWidth: t.windowMinWidth
+    readonly property int windowMinHeight: t.windowMinHeight
+    readonly property int resizeBorder: t.resizeBorder
+    readonly property int titleBarHeight: t.titleBarHeight
+    readonly property int titleBarPadding: t.titleBarPadding
+    readonly property int titleShadowOffset: t.titleShadowOffset
+    readonly property int titleShadowBlur: t.titleShadowBlur
+    readonly property int windowButtonSize: t.windowButtonSize
+    readonly property int windowButtonSpacing: t.windowButtonSpacing
+    readonly property int windowIconSize: t.windowIconSize
+    readonly property int sidebarWidth: t.sidebarWidth
+    readonly property int sidebarInset: t.sidebarInset
+    readonly property int sidebarTop: t.sidebarTop
+    readonly property int sidebarSpacing: t.sidebarSpacing
+    readonly property int logoSize: t.logoSize
+    readonly property int logoGap: t.logoGap
+    readonly property int stepWidth: t.stepWidth
+    readonly property int stepHeight: t.stepHeight
+    readonly property int stepPaddingLeft: t.stepPaddingLeft
+    readonly property int stepPaddingRight: t.stepPaddingRight
+    readonly property int footerHeight: t.footerHeight
+    readonly property int navButtonWidth: t.navButtonWidth
+    readonly property int navButtonHeight: t.navButtonHeight
+    readonly property int navButtonSpacing: t.navButtonSpacing
+    readonly property int navButtonMargin: t.navButtonMargin
+    readonly property int browseWidth: t.browseWidth
+    readonly property int resetWidth: t.resetWidth
+    readonly property int secondaryButtonHeight: t.secondaryButtonHeight
+    readonly property int fieldHeight: t.fieldHeight
+    readonly property int fieldPadding: t.fieldPadding
+    readonly property int fieldGap: t.fieldGap
+    readonly property int checkRowHeight: t.checkRowHeight
+    readonly property int checkBoxSize: t.checkBoxSize
+    readonly property int checkLabelGap: t.checkLabelGap
     // How far the focus ring of a check box row stands clear of its box and label.
-    readonly property int focusOutset: 4
-    readonly property int progressHeight: 8
-    readonly property int statusRowHeight: 18
-    readonly property int statusInset: 8
+    readonly property int focusOutset: t.focusOutset
+    readonly property int progressHeight: t.progressHeight
+    readonly property int statusRowHeight: t.statusRowHeight
+    readonly property int statusInset: t.statusInset
     // The status list's scroll bar handle, at rest and pressed (the colours
     // of the scroll bar the list had from Qt Quick Controls' Basic style).
-    readonly property color scrollHandle: "#bdbdbd"
-    readonly property color scrollHandlePressed: "#353637"
-    readonly property int componentRowHeight: 20
-    readonly property int pageInset: 28
-    readonly property int pageSpacing: 8
-    readonly property int headerSpacer: 8
-    readonly property int cardPadding: 20
+    readonly property color scrollHandle: t.scrollHandle
+    readonly property color scrollHandlePressed: t.scrollHandlePressed
+    // The selection in the folder field.
+    readonly property color textSelection: t.textSelection
+    readonly property int componentRowHeight: t.componentRowHeight
+    readonly property int pageInset: t.pageInset
+    readonly property int pageSpacing: t.pageSpacing
+    readonly property int headerSpacer: t.headerSpacer
+    readonly property int cardPadding: t.cardPadding
     // Between the rows of each page's cards, and between the Preview page's two cards.
-    readonly property int optionsRowSpacing: 16
-    readonly property int locationRowSpacing: 12
-    readonly property int summaryRowSpacing: 10
-    readonly property int summaryCardGap: 4
-    readonly property int launchRowSpacing: 8
-    readonly property int summaryGap: 16
+    readonly property int optionsRowSpacing: t.optionsRowSpacing
+    readonly property int locationRowSpacing: t.locationRowSpacing
+    readonly property int summaryRowSpacing: t.summaryRowSpacing
+    readonly property int summaryCardGap: t.summaryCardGap
+    readonly property int launchRowSpacing: t.launchRowSpacing
+    readonly property int summaryGap: t.summaryGap
 
     // Vector check marks: points in their own view box, stroked white.
-    readonly property var boxMark: ({ width: 12, height: 10, stroke: 1.8,
-                                      points: [Qt.point(1, 5), Qt.point(4, 8), Qt.point(11, 1)] })
-    readonly property var stepMark: ({ width: 14, height: 12, stroke: 2,
-                                       points: [Qt.point(1, 6), Qt.point(5, 10), Qt.point(13, 1)] })
+    readonly property var boxMark: glyph(t.boxMark)
+    readonly property var stepMark: glyph(t.stepMark)
 
     // Motion, in milliseconds. The page fades use CSS's ease-in-out curve,
     // cubic-bezier(0.42, 0, 0.58, 1), which is not Qt's InOutCubic.
-    readonly property int hoverDuration: 120
-    readonly property int checkDuration: 120
-    readonly property int stepDuration: 120
-    readonly property int focusDuration: 120
-    readonly property int progressDuration: 120
-    readonly property int buttonDuration: 100
-    readonly property int fadeInDuration: 200
-    readonly property int fadeInDelay: 5
-    readonly property int fadeOutDuration: 100
-    readonly property var fadeCurve: [0.42, 0, 0.58, 1, 1, 1]
-    readonly property real iconRestOpacity: 0.75
-    readonly property real disabledRowOpacity: 0.4
+    readonly property int hoverDuration: t.hoverDuration
+    readonly property int checkDuration: t.checkDuration
+    readonly property int stepDuration: t.stepDuration
+    readonly property int focusDuration: t.focusDuration
+    readonly property int progressDuration: t.progressDuration
+    readonly property int buttonDuration: t.buttonDuration
+    readonly property int fadeInDuration: t.fadeInDuration
+    readonly property int fadeInDelay: t.fadeInDelay
+    readonly property int fadeOutDuration: t.fadeOutDuration
+    // A spline's control points, then its end point.
+    readonly property var fadeCurve: t.fadeCurve.concat([1, 1])
+    readonly property real iconRestOpacity: t.iconRestOpacity
+    readonly property real disabledRowOpacity: t.disabledRowOpacity
+
+    // A check mark's view box with its points as QML points.
+    function glyph(mark) {
+        return { width: mark.width, height: mark.height, stroke: mark.stroke,
+                 points: mark.points.map(point => Qt.point(point[0], point[1])) };
+    }
 
     function firstInstalled(families) {
         const installed = Qt.fontFamilies();
