@@ -1,10 +1,10 @@
-#include "ui/qml_types.h"
+#include "ui/qt/qml_types.h"
 
 #include <QQmlEngine>
 
 #include <mutex>
 
-#include "ui/wizard_tables.h"
+#include "ui/qt/wizard_tables.h"
 
 namespace fenwix::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/wizard_tables.h"
+#include "ui/qt/wizard_tables.h"
 
 #include <QColor>
 #include <QVariantList>
