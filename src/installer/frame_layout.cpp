@@ -1,7 +1,22 @@
 #include "installer/frame_layout.h"
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
 namespace fenwix {
 namespace {
+
+// The normal distribution's cumulative function, through Abramowitz and
+// Stegun 7.1.26 (erf within 1.5e-7).
+double normal_cdf(double z) {
+    const double x = std::abs(z) / std::numbers::sqrt2;
+    const double t = 1 / (1 + 0.3275911 * x);
+    const double poly =
+        t * (0.254829592 + t * (-0.284496736 + t * (1.421413741 + t * (-1.453152027 + t * 1.061405429))));
+    const double erf = 1 - poly * std::exp(-x * x);
+    return z >= 0 ? (1 + erf) / 2 : (1 - erf) / 2;
+}
 
 // A square of `side` centred in `outer`.
 RectF centred(const RectF& outer, double side) {
@@ -61,6 +76,23 @@ FrameLayout frame_layout(double window_width, double window_height, const Design
     layout.next_button = {next_x, nav_y, double(s.nav_button_width), double(s.nav_button_height)};
     layout.back_button = {back_x, nav_y, double(s.nav_button_width), double(s.nav_button_height)};
     return layout;
+}
+
+double title_shadow_coverage(double depth, const DesignTokens& tokens) {
+    const double offset = tokens.sizes.title_shadow_offset;
+    const double deviation = tokens.sizes.title_shadow_blur / 2.0;
+    const double bar = tokens.sizes.title_bar_height;
+    return normal_cdf((offset - depth) / deviation) - normal_cdf((offset - bar - depth) / deviation);
+}
+
+int title_shadow_rows(const DesignTokens& tokens) {
+    // Three deviations below the offset, the shadow has faded to nothing.
+    const double deviation = tokens.sizes.title_shadow_blur / 2.0;
+    return static_cast<int>(std::ceil(tokens.sizes.title_shadow_offset + 3 * deviation));
+}
+
+double edge_gradient_position(double distance, double width, double height) {
+    return std::clamp(distance / std::max(1.0, width + height), 0.0, 1.0);
 }
 
 }  // namespace fenwix

@@ -46,4 +46,19 @@ struct FrameLayout {
 
 FrameLayout frame_layout(double window_width, double window_height, const DesignTokens& tokens = DESIGN_TOKENS);
 
+// The title bar's drop shadow on the body below it. The bar spans the whole
+// window, so its blurred shadow changes only downwards: the pixel row whose
+// centre lies `depth` pixels below the bar gets the shadow colour with its
+// alpha times this share, the Gaussian-blurred coverage of the bar moved down
+// by the offset (a CSS blur radius is twice the Gaussian's deviation).
+double title_shadow_coverage(double depth, const DesignTokens& tokens = DESIGN_TOKENS);
+// How many pixel rows below the bar the shadow is drawn on.
+int title_shadow_rows(const DesignTokens& tokens = DESIGN_TOKENS);
+
+// Where a point lies in the 135-degree edge gradient of a width-by-height
+// rectangle, as CSS lays that gradient out: 0 (edge_start) at the top-left
+// corner to 1 (edge_end) at the bottom-right one, for the point's
+// distance = x + y from the top-left corner.
+double edge_gradient_position(double distance, double width, double height);
+
 }  // namespace fenwix

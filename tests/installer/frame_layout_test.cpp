@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace fenwix {
 namespace {
 
@@ -63,6 +65,30 @@ TEST(FrameLayoutTest, AWiderWindowMovesWhatHangsOnItsRightAndBottomEdges) {
     EXPECT_EQ(large.title_bar.height, 50);
     EXPECT_EQ(large.step_rows[2], small.step_rows[2]);
     EXPECT_EQ(large.logo, small.logo);
+}
+
+// The shadow: offset 4, blur 15 (a deviation of 7.5) under a bar 50 high.
+TEST(FrameLayoutTest, TheTitleShadowIsTheBlurredBarMovedDown) {
+    EXPECT_EQ(title_shadow_rows(), 27);
+    for (const double depth : {0.5, 4.0, 10.5, 26.5}) {
+        const double exact = 0.5 * (std::erf((4.0 - depth) / (7.5 * std::sqrt(2.0))) -
+                                    std::erf((4.0 - 50.0 - depth) / (7.5 * std::sqrt(2.0))));
+        EXPECT_NEAR(title_shadow_coverage(depth), exact, 3e-7) << depth;
+    }
+    // Right under the offset half the bar's shadow falls; it fades with depth.
+    EXPECT_NEAR(title_shadow_coverage(4.0), 0.5, 1e-6);
+    EXPECT_GT(title_shadow_coverage(0.5), title_shadow_coverage(10.5));
+    EXPECT_LT(title_shadow_coverage(26.5), 0.003);
+}
+
+TEST(FrameLayoutTest, TheEdgeGradientRunsFromTheTopLeftToTheBottomRightCorner) {
+    EXPECT_EQ(edge_gradient_position(0, 108, 36), 0.0);
+    EXPECT_EQ(edge_gradient_position(72, 108, 36), 0.5);
+    EXPECT_EQ(edge_gradient_position(144, 108, 36), 1.0);
+    EXPECT_EQ(edge_gradient_position(-3, 108, 36), 0.0);
+    EXPECT_EQ(edge_gradient_position(150, 108, 36), 1.0);
+    // A rectangle with no size does not divide by zero.
+    EXPECT_EQ(edge_gradient_position(0.5, 0, 0), 0.5);
 }
 
 }  // namespace

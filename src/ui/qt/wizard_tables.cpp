@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "installer/design_tokens.h"
+#include "installer/frame_layout.h"
 #include "installer/wizard_pages.h"
 
 namespace fenwix::ui {
@@ -243,6 +244,13 @@ QVariantMap QmlDesignTokens::values() const {
         {"iconRestOpacity", m.icon_rest_opacity},
         {"disabledRowOpacity", m.disabled_row_opacity},
     };
+}
+
+double QmlDesignTokens::titleShadowCoverage(double depth) const { return title_shadow_coverage(depth); }
+int QmlDesignTokens::titleShadowRows() const { return title_shadow_rows(); }
+
+double QmlDesignTokens::edgeGradientPosition(double distance, double width, double height) const {
+    return edge_gradient_position(distance, width, height);
 }
 
 }  // namespace fenwix::ui

@@ -59,6 +59,11 @@ public:
     using QObject::QObject;
 
     QVariantMap values() const;
+
+    // The frame's drawing maths (installer/frame_layout.h).
+    Q_INVOKABLE double titleShadowCoverage(double depth) const;
+    Q_INVOKABLE int titleShadowRows() const;
+    Q_INVOKABLE double edgeGradientPosition(double distance, double width, double height) const;
 };
 
 }  // namespace fenwix::ui
