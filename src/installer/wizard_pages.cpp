@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "installer/design_tokens.h"
 #include "platform/panic.h"
 
 namespace fenwix {
@@ -67,6 +68,11 @@ int progress_percent(float install_progress) {
 }
 
 std::string progress_text(float install_progress) { return std::to_string(progress_percent(install_progress)) + "%"; }
+
+double status_list_offset(double visible_height, int line_count) {
+    const double overflow = DESIGN_TOKENS.sizes.status_row_height * static_cast<double>(line_count) - visible_height;
+    return std::max(0.0, overflow);
+}
 
 std::string_view desktop_shortcut_summary(bool desktop_shortcut_unavailable, bool create_desktop_shortcut) {
     if (desktop_shortcut_unavailable) {

@@ -62,6 +62,11 @@ int progress_percent(float install_progress);
 // The same as the bar's text: "43%".
 std::string progress_text(float install_progress);
 
+// How far the status list is scrolled down so that its newest line shows at
+// the bottom: 0 while every line fits. Only a new line count moves the list;
+// in between the user may scroll it elsewhere.
+double status_list_offset(double visible_height, int line_count);
+
 // The values of the Preview page's option rows.
 std::string_view desktop_shortcut_summary(bool desktop_shortcut_unavailable, bool create_desktop_shortcut);
 std::string_view start_menu_summary(bool add_to_start_menu);

@@ -140,6 +140,16 @@ TEST(WizardPagesTest, ProgressIsClampedAndRoundedHalvesAwayFromZero) {
     }
 }
 
+TEST(WizardPagesTest, TheStatusListFollowsItsNewestLineOnceTheLinesOverflow) {
+    // Rows are 18 high: 10 rows fill 180, and each further row scrolls by 18.
+    EXPECT_EQ(status_list_offset(180, 0), 0.0);
+    EXPECT_EQ(status_list_offset(180, 10), 0.0);
+    EXPECT_EQ(status_list_offset(180, 11), 18.0);
+    EXPECT_EQ(status_list_offset(185.5, 60), 18.0 * 60 - 185.5);
+    // An empty list stays at the top.
+    EXPECT_EQ(status_list_offset(0, 0), 0.0);
+}
+
 TEST(WizardPagesTest, SummaryValuesAndSpaceText) {
     EXPECT_EQ(desktop_shortcut_summary(false, true), "Yes");
     EXPECT_EQ(desktop_shortcut_summary(false, false), "No");

@@ -91,6 +91,10 @@ double QmlWizardPages::progressFraction(float installProgress) const { return pr
 int QmlWizardPages::progressPercent(float installProgress) const { return progress_percent(installProgress); }
 QString QmlWizardPages::progressText(float installProgress) const { return q(progress_text(installProgress)); }
 
+double QmlWizardPages::statusListOffset(double visibleHeight, int lineCount) const {
+    return status_list_offset(visibleHeight, lineCount);
+}
+
 QString QmlWizardPages::desktopShortcutSummary(bool unavailable, bool createDesktopShortcut) const {
     return q(desktop_shortcut_summary(unavailable, createDesktopShortcut));
 }

@@ -40,6 +40,7 @@ public:
     Q_INVOKABLE double progressFraction(float installProgress) const;
     Q_INVOKABLE int progressPercent(float installProgress) const;
     Q_INVOKABLE QString progressText(float installProgress) const;
+    Q_INVOKABLE double statusListOffset(double visibleHeight, int lineCount) const;
     Q_INVOKABLE QString desktopShortcutSummary(bool unavailable, bool createDesktopShortcut) const;
     Q_INVOKABLE QString startMenuSummary(bool addToStartMenu) const;
     Q_INVOKABLE QString spaceText(const QString& requiredSpace, const QString& availableSpace) const;

@@ -169,7 +169,7 @@ PageLayout {
     }
 
     function followNewestLine() {
-        const overflow = Theme.statusRowHeight * page.backend.logLineCount - statusList.height;
-        statusList.contentY = statusList.originY + Math.max(0, overflow);
+        statusList.contentY = statusList.originY
+                            + WizardPages.statusListOffset(statusList.height, page.backend.logLineCount);
     }
 }
