@@ -13,11 +13,13 @@ PageLayout {
     startItem: folderField.input
 
     Card {
+        objectName: "locationCard"
         width: parent.width
         spacing: Theme.locationRowSpacing
 
         UiText {
             id: folderHeading
+            objectName: "folderHeading"
             text: WizardPages.text.folderHeading
             Accessible.role: Accessible.StaticText
             Accessible.name: text
@@ -27,6 +29,7 @@ PageLayout {
         }
         UiText {
             id: folderExplanation
+            objectName: "folderExplanation"
             width: parent.width
             Accessible.role: Accessible.StaticText
             Accessible.name: text
@@ -62,6 +65,7 @@ PageLayout {
             }
         }
         Item {
+            objectName: "spaceRow"
             width: parent.width
             height: Theme.secondaryButtonHeight
 
