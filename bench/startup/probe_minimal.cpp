@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "first_frame.h"
-#include "ui/toolkit_dialogs.h"
+#include "ui/qt/toolkit_dialogs.h"
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string_view(argv[1]) == "raster") {

@@ -2,8 +2,8 @@
 // makes the application and loads the wizard, which is sized and shown.
 
 #include "first_frame.h"
-#include "ui/qt_installer_window.h"
-#include "ui/qt_toolkit.h"
+#include "ui/qt/qt_installer_window.h"
+#include "ui/qt/qt_toolkit.h"
 
 int main() {
     fenwix::ui::QtToolkit toolkit;

@@ -8,7 +8,7 @@
 #include "platform/process_info.h"
 #include "platform/system_info.h"
 #include "platform/volumes.h"
-#include "ui/qt_toolkit.h"
+#include "ui/qt/qt_toolkit.h"
 
 // The command line is ignored: the installer's settings are built in.
 int main() {

@@ -8,6 +8,7 @@
 #include "installer/logfile.h"
 #include "installer/product.h"
 #include "installer/wizard_controller.h"
+#include "installer/wizard_pages.h"
 #include "platform/log.h"
 #include "platform/path_text.h"
 #include "platform/process_end.h"
@@ -32,7 +33,7 @@ int run_wizard(UiToolkit& toolkit, WizardServices services) {
     }
     std::shared_ptr<InstallerWindow> window = std::move(*created);
 
-    window->set_logical_size(WINDOW_WIDTH, WINDOW_HEIGHT);
+    window->set_logical_size(static_cast<float>(WINDOW_WIDTH), static_cast<float>(WINDOW_HEIGHT));
 
     const auto sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
     if (auto position = center_window(toolkit.display_list(), sleep, window->physical_size())) {

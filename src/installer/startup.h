@@ -7,9 +7,6 @@
 
 namespace fenwix {
 
-inline constexpr float WINDOW_WIDTH = 850.0f;
-inline constexpr float WINDOW_HEIGHT = 580.0f;
-
 // The start-up after the log is open: creates and prepares the window, starts
 // the summary prefetch, connects the controller, shows the window and runs the
 // event loop. Returns the exit code of a normal end (0); a window that cannot be

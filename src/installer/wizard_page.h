@@ -6,7 +6,7 @@ namespace fenwix {
 
 // The wizard's pages in the order the user meets them. The controller moves
 // between them and the window shows them; the window's QML reads these same
-// names (src/ui hands them to it), so no side writes a page as a bare number.
+// names (src/ui/qt hands them to it), so no side writes a page as a bare number.
 enum class WizardPage : int {
     Welcome = 0,  // the shortcut options
     Location = 1,

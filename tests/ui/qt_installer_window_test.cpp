@@ -1,4 +1,4 @@
-#include "ui/qt_installer_window.h"
+#include "ui/qt/qt_installer_window.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "ui/qt_toolkit.h"
+#include "ui/qt/qt_toolkit.h"
 #include "support/log_capture.h"
 
 namespace fenwix::ui {

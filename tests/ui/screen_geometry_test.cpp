@@ -1,4 +1,4 @@
-#include "ui/screen_geometry.h"
+#include "ui/qt/screen_geometry.h"
 
 #include <gtest/gtest.h>
 

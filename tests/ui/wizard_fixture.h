@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "support/log_capture.h"
-#include "ui/qt_installer_window.h"
-#include "ui/qt_toolkit.h"
+#include "ui/qt/qt_installer_window.h"
+#include "ui/qt/qt_toolkit.h"
 
 namespace fenwix::ui::test {
 

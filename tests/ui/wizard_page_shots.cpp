@@ -21,8 +21,8 @@
 #include <memory>
 #include <utility>
 
-#include "ui/qt_installer_window.h"
-#include "ui/qt_toolkit.h"
+#include "ui/qt/qt_installer_window.h"
+#include "ui/qt/qt_toolkit.h"
 
 namespace {
 

@@ -9,6 +9,9 @@
 
 #include <fmt/format.h>
 
+#include "installer/frame_layout.h"
+#include "installer/page_layout.h"
+#include "installer/wizard_pages.h"
 #include "ui/wizard_fixture.h"
 
 namespace fenwix::ui::test {
@@ -642,6 +645,176 @@ TEST_F(Wizard, FinishedPageAfterFailure) {
         }
         go_to(WizardPage::Installation);
     }
+}
+
+// The Win32 window lays its frame out from the installer's table: the QML,
+// which lays it out with anchors, must come to the same rectangles, at the
+// opening size and when the window grows.
+TEST_F(Wizard, TheFrameSitsAtTheRectanglesOfTheInstallersLayout) {
+    const auto check = [&](double width, double height) {
+        const FrameLayout layout = frame_layout(width, height);
+        const auto scene_rect = [&](const char* scope, const char* name) {
+            QQuickItem* found = name == nullptr ? item(scope) : item(scope, name);
+            if (found == nullptr) {
+                return RectF{};
+            }
+            const QRectF rect = found->mapRectToScene(QRectF(0, 0, found->width(), found->height()));
+            return RectF{rect.x(), rect.y(), rect.width(), rect.height()};
+        };
+        struct Case {
+            const char* scope;
+            const char* name;
+            RectF expected;
+        };
+        std::vector<Case> cases{
+            {"titleBar", nullptr, layout.title_bar},
+            {"minimizeButton", nullptr, layout.minimize_button},
+            {"maximizeButton", nullptr, layout.maximize_button},
+            {"closeButton", nullptr, layout.close_button},
+            {"minimizeButton", "icon", layout.minimize_icon},
+            {"maximizeButton", "icon", layout.maximize_icon},
+            {"closeButton", "icon", layout.close_icon},
+            {"logo", nullptr, layout.logo},
+            {"pageArea", nullptr, layout.page_area},
+            {"welcomePage", nullptr, layout.page_content},
+            {"backButton", nullptr, layout.back_button},
+            {"nextButton", nullptr, layout.next_button},
+        };
+        const std::array<const char*, 5> steps{"step0", "step1", "step2", "step3", "step4"};
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            cases.push_back({steps[i], nullptr, layout.step_rows[i]});
+        }
+        for (const Case& c : cases) {
+            const RectF actual = scene_rect(c.scope, c.name);
+            EXPECT_EQ(actual, c.expected) << width << "x" << height << " " << c.scope << (c.name ? "/" : "")
+                                          << (c.name ? c.name : "") << ": " << actual.x << "," << actual.y << " "
+                                          << actual.width << "x" << actual.height;
+        }
+    };
+    check(850, 580);
+    quick_->resize(1200, 800);
+    ASSERT_TRUE(eventually([&] { return item("nextButton")->mapToScene(QPointF(0, 0)).x() > 850; }));
+    check(1200, 800);
+}
+
+// The Win32 window lays each page out from the installer's page layout and
+// its own text heights: given the QML's text heights, the layout must put
+// every part where the QML's stacks put it.
+TEST_F(Wizard, EachPagesPartsSitWhereTheInstallersPageLayoutPutsThem) {
+    const RectF content = frame_layout(850, 580).page_content;
+    const auto rect_of = [](QQuickItem* found) {
+        if (found == nullptr) {
+            return RectF{};
+        }
+        const QRectF rect = found->mapRectToScene(QRectF(0, 0, found->width(), found->height()));
+        return RectF{rect.x(), rect.y(), rect.width(), rect.height()};
+    };
+    const auto height_of = [](QQuickItem* found) { return found ? found->height() : 0.0; };
+    const auto header_of = [&](const char* page) {
+        return page_header_layout(content, height_of(item(page, "pageTitle")), height_of(item(page, "pageDescription")));
+    };
+    // Texts have their natural width in the QML: their place is their top-left corner and height.
+    const auto same_place = [](const RectF& actual, const RectF& expected) {
+        return actual.x == expected.x && actual.y == expected.y && actual.height == expected.height;
+    };
+    const auto show = [](const RectF& r) { return fmt::format("{},{} {}x{}", r.x, r.y, r.width, r.height); };
+#define EXPECT_AT(found, expected) EXPECT_EQ(show(rect_of(found)), show(expected)) << #found
+#define EXPECT_TEXT_AT(found, expected) \
+    EXPECT_TRUE(same_place(rect_of(found), expected)) << #found << ": " << show(rect_of(found)) << " against " << show(expected)
+
+    {
+        const PageHeaderLayout header = header_of("welcomePage");
+        EXPECT_TEXT_AT(item("welcomePage", "pageTitle"), header.title);
+        EXPECT_AT(item("welcomePage", "pageDescription"), header.description);
+        const WelcomeLayout layout = welcome_layout(header);
+        EXPECT_AT(item("welcomePage", "optionsCard"), layout.card);
+        EXPECT_AT(item("desktopShortcutRow"), layout.desktop_shortcut.row);
+        EXPECT_AT(item("desktopShortcutRow", "box"), layout.desktop_shortcut.box);
+        EXPECT_AT(item("startMenuRow"), layout.start_menu.row);
+        EXPECT_AT(item("startMenuRow", "box"), layout.start_menu.box);
+    }
+    {
+        go_to(WizardPage::Location);
+        const LocationLayout layout = location_layout(
+            header_of("locationPage"), {height_of(item("folderHeading")), height_of(item("folderExplanation"))});
+        EXPECT_AT(item("locationCard"), layout.card);
+        EXPECT_TEXT_AT(item("folderHeading"), layout.heading);
+        EXPECT_AT(item("folderExplanation"), layout.explanation);
+        EXPECT_AT(item("folderField"), layout.folder_field);
+        EXPECT_AT(item("browseButton"), layout.browse_button);
+        EXPECT_AT(item("spaceRow"), layout.space_row);
+        EXPECT_AT(item("resetButton"), layout.reset_button);
+    }
+    for (const std::size_t count : {std::size_t{2}, std::size_t{0}}) {
+        SCOPED_TRACE(fmt::format("{} component rows", count));
+        std::vector<ComponentRow> rows{{"Fenwix Core", "2.9 MB"}, {"Fenwix Engine", "500 B"}};
+        rows.resize(count);
+        window_->set_component_rows(rows);
+        go_to(WizardPage::Preview);
+        ASSERT_TRUE(eventually([&] {
+            return static_cast<std::size_t>(find_all(item("previewPage"), "componentRow").size()) == count;
+        }));
+        const PreviewLayout layout =
+            preview_layout(header_of("previewPage"),
+                           {height_of(item("folderSummary")), height_of(item("componentsHeading")),
+                            height_of(item("totalRow"))},
+                           count);
+        EXPECT_AT(item("previewPage", "optionsCard"), layout.options_card);
+        EXPECT_AT(item("folderSummary"), layout.folder_row);
+        EXPECT_AT(item("desktopSummary"), layout.desktop_row);
+        EXPECT_AT(item("startMenuSummary"), layout.start_menu_row);
+        EXPECT_AT(item("componentsCard"), layout.components_card);
+        EXPECT_TEXT_AT(item("componentsHeading"), layout.components_heading);
+        const QList<QQuickItem*> shown = find_all(item("previewPage"), "componentRow");
+        for (std::size_t i = 0; i < count; ++i) {
+            EXPECT_AT(shown[static_cast<qsizetype>(i)], layout.component_rows[i]);
+        }
+        EXPECT_AT(item("totalSeparator"), layout.separator);
+        EXPECT_AT(item("totalRow"), layout.total_row);
+        go_to(WizardPage::Location);
+    }
+    {
+        go_to(WizardPage::Installation);
+        const InstallationLayout layout =
+            installation_layout(header_of("installationPage"), content, height_of(item("percentText")));
+        EXPECT_AT(item("progressTrack"), layout.progress_track);
+        EXPECT_AT(item("percentText"), layout.percent_text);
+        EXPECT_AT(item("logBox"), layout.log_box);
+        EXPECT_AT(item("statusList"), layout.status_list);
+    }
+    struct Outcome {
+        bool succeeded;
+        const char* error;
+        bool launch;
+    };
+    for (const Outcome o : {Outcome{true, "", true}, Outcome{true, "", false}, Outcome{false, "Hash mismatch", true},
+                            Outcome{false, "", true}}) {
+        SCOPED_TRACE(fmt::format("succeeded {} error '{}' launch {}", o.succeeded, o.error, o.launch));
+        window_->set_install_finished(true);
+        window_->set_install_succeeded(o.succeeded);
+        window_->set_install_error(o.error);
+        window_->set_launch_after_install(o.launch);
+        go_to(WizardPage::Finish);
+        const FinishState state = finish_state(o.succeeded, o.error, o.launch);
+        const FinishedLayout layout =
+            finished_layout(header_of("finishedPage"),
+                            {height_of(item("failureDetails")), height_of(item("launchNote"))},
+                            state.failure_details_shown, state.launch_card_shown, state.launch_note_shown);
+        if (state.failure_details_shown) {
+            EXPECT_AT(item("failureDetails"), layout.failure_details);
+        }
+        if (state.launch_card_shown) {
+            EXPECT_AT(item("launchCard"), layout.launch_card);
+            EXPECT_AT(item("launchRow"), layout.launch.row);
+            EXPECT_AT(item("launchRow", "box"), layout.launch.box);
+        }
+        if (state.launch_note_shown) {
+            EXPECT_TEXT_AT(item("launchNote"), layout.launch_note);
+        }
+        go_to(WizardPage::Installation);
+    }
+#undef EXPECT_AT
+#undef EXPECT_TEXT_AT
 }
 
 }  // namespace

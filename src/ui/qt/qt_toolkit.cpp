@@ -1,4 +1,4 @@
-#include "ui/qt_toolkit.h"
+#include "ui/qt/qt_toolkit.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>
@@ -7,13 +7,13 @@
 #include <atomic>
 
 #include "installer/crash_handler.h"
-#include "ui/accessible_controls.h"
+#include "ui/qt/accessible_controls.h"
 #include "installer/startup.h"
 #include "platform/log.h"
-#include "ui/qml_types.h"
-#include "ui/qt_installer_window.h"
-#include "ui/screen_geometry.h"
-#include "ui/toolkit_dialogs.h"
+#include "ui/qt/qml_types.h"
+#include "ui/qt/qt_installer_window.h"
+#include "ui/qt/screen_geometry.h"
+#include "ui/qt/toolkit_dialogs.h"
 
 namespace fenwix::ui {
 

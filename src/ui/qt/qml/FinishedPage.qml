@@ -8,16 +8,15 @@ PageLayout {
 
     required property QtObject backend
 
-    title: "Finished"
-    description: page.backend.installSucceeded ? "Fenwix was installed successfully on your system."
-                                               : "Fenwix could not be installed."
+    title: WizardPages.title(pageIndex)
+    description: WizardPages.description(pageIndex, page.backend.installSucceeded)
 
     UiText {
         objectName: "failureDetails"
         Accessible.role: Accessible.StaticText
         Accessible.name: text
         width: parent.width
-        visible: !page.backend.installSucceeded && page.backend.installError !== ""
+        visible: WizardPages.failureDetailsShown(page.backend.installSucceeded, page.backend.installError)
         text: page.backend.installError
         wrapMode: Text.Wrap
         font.pixelSize: Theme.smallSize
@@ -27,12 +26,12 @@ PageLayout {
     Card {
         objectName: "launchCard"
         width: parent.width
-        visible: page.backend.installSucceeded
+        visible: WizardPages.launchCardShown(page.backend.installSucceeded)
         spacing: Theme.launchRowSpacing
 
         CheckBoxRow {
             objectName: "launchRow"
-            label: "Launch Fenwix"
+            label: WizardPages.text.launch
             checked: page.backend.launchAfterInstall
             onToggled: page.backend.launchAfterInstall = !page.backend.launchAfterInstall
         }
@@ -40,8 +39,8 @@ PageLayout {
             objectName: "launchNote"
             Accessible.role: Accessible.StaticText
             Accessible.name: text
-            visible: page.backend.launchAfterInstall
-            text: "Fenwix will start with the required permissions."
+            visible: WizardPages.launchNoteShown(page.backend.installSucceeded, page.backend.launchAfterInstall)
+            text: WizardPages.text.launchNote
             font.pixelSize: Theme.smallSize
             color: Theme.note
         }

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "installer/installer_window.h"
-#include "ui/list_models.h"
+#include "ui/qt/list_models.h"
 
 namespace fenwix::ui {
 

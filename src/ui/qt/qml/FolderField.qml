@@ -53,7 +53,7 @@ Rectangle {
         font.family: Theme.fontFamily
         font.pixelSize: Theme.bodySize
         color: Theme.textPrimary
-        selectionColor: Theme.stepBorder
+        selectionColor: Theme.textSelection
         selectByMouse: true
         activeFocusOnTab: true
         Accessible.role: Accessible.EditableText

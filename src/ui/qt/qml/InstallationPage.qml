@@ -11,13 +11,10 @@ PageLayout {
 
     // Out-of-range values show a full or an empty bar; a value that is not a
     // number at all shows nothing done.
-    readonly property real fraction: {
-        const value = page.backend.installProgress;
-        return isNaN(value) ? 0 : Math.min(Math.max(value, 0), 1);
-    }
+    readonly property real fraction: WizardPages.progressFraction(page.backend.installProgress)
 
-    title: "Installation"
-    description: "Fenwix is now being installed. This might take a few minutes."
+    title: WizardPages.title(pageIndex)
+    description: WizardPages.description(pageIndex, page.backend.installSucceeded)
     // While the installation runs, the keyboard can scroll the status lines.
     waitItem: statusList
 
@@ -25,11 +22,11 @@ PageLayout {
         id: track
         objectName: "progressTrack"
         // The bar's value as a screen reader asks for it, in percent.
-        readonly property int value: Math.round(page.fraction * 100)
+        readonly property int value: WizardPages.progressPercent(page.backend.installProgress)
         readonly property int minimumValue: 0
         readonly property int maximumValue: 100
         Accessible.role: Accessible.ProgressBar
-        Accessible.name: "Installation progress"
+        Accessible.name: WizardPages.text.progressBar
         Accessible.description: value + "%"
         width: parent.width
         height: Theme.progressHeight
@@ -65,9 +62,7 @@ PageLayout {
         objectName: "percentText"
         width: parent.width
         horizontalAlignment: Text.AlignRight
-        // The fraction is never negative here, so Math.round's halves-up is
-        // the same as halves away from zero.
-        text: Math.round(page.fraction * 100) + "%"
+        text: WizardPages.progressText(page.backend.installProgress)
         font.pixelSize: Theme.smallSize
     }
 
@@ -101,7 +96,7 @@ PageLayout {
             model: page.backend.logLines
             activeFocusOnTab: true
             Accessible.role: Accessible.List
-            Accessible.name: "Installation status"
+            Accessible.name: WizardPages.text.statusList
             boundsBehavior: Flickable.StopAtBounds
             flickableDirection: Flickable.AutoFlickIfNeeded
             // Lines are measured as their rows are made, so a long line that
@@ -174,7 +169,7 @@ PageLayout {
     }
 
     function followNewestLine() {
-        const overflow = Theme.statusRowHeight * page.backend.logLineCount - statusList.height;
-        statusList.contentY = statusList.originY + Math.max(0, overflow);
+        statusList.contentY = statusList.originY
+                            + WizardPages.statusListOffset(statusList.height, page.backend.logLineCount);
     }
 }

@@ -9,8 +9,8 @@ PageLayout {
 
     required property QtObject backend
 
-    title: "Preview"
-    description: "Fenwix is now ready to install. Here are the options you selected:"
+    title: WizardPages.title(pageIndex)
+    description: WizardPages.description(pageIndex, page.backend.installSucceeded)
 
     Card {
         objectName: "optionsCard"
@@ -19,19 +19,19 @@ PageLayout {
 
         SummaryRow {
             objectName: "folderSummary"
-            label: "Installation Folder"
+            label: WizardPages.text.folderHeading
             value: page.backend.installPath
         }
         SummaryRow {
             objectName: "desktopSummary"
-            label: "Create a Desktop Shortcut"
-            value: page.backend.desktopShortcutUnavailable ? "Not available"
-                 : page.backend.createDesktopShortcut ? "Yes" : "No"
+            label: WizardPages.text.desktopShortcut
+            value: WizardPages.desktopShortcutSummary(page.backend.desktopShortcutUnavailable,
+                                                      page.backend.createDesktopShortcut)
         }
         SummaryRow {
             objectName: "startMenuSummary"
-            label: "Add Fenwix to Start Menu"
-            value: page.backend.addToStartMenu ? "Yes" : "No"
+            label: WizardPages.text.startMenu
+            value: WizardPages.startMenuSummary(page.backend.addToStartMenu)
         }
     }
 
@@ -46,7 +46,7 @@ PageLayout {
             objectName: "componentsHeading"
             Accessible.role: Accessible.StaticText
             Accessible.name: text
-            text: "Components to install"
+            text: WizardPages.text.componentsHeading
             font.pixelSize: Theme.headingSize
             font.weight: Theme.headingWeight
             color: Theme.textPrimary
@@ -86,9 +86,9 @@ PageLayout {
             width: parent.width
             height: totalValue.implicitHeight
             Accessible.role: Accessible.StaticText
-            Accessible.name: "Total: " + totalValue.text
+            Accessible.name: WizardPages.text.total + ": " + totalValue.text
             UiText {
-                text: "Total"
+                text: WizardPages.text.total
                 font.weight: Theme.totalWeight
                 color: Theme.textPrimary
             }

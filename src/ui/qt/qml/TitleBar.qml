@@ -31,7 +31,7 @@ Rectangle {
         anchors.left: parent.left
         anchors.leftMargin: Theme.titleBarPadding
         anchors.verticalCenter: parent.verticalCenter
-        text: "Fenwix Installer"
+        text: WizardPages.windowTitle
         font.pixelSize: Theme.windowTitleSize
         font.weight: Theme.windowTitleWeight
     }
@@ -45,19 +45,19 @@ Rectangle {
         WindowButton {
             objectName: "minimizeButton"
             icon: "../images/minimize.png"
-            name: "Minimize"
+            name: WizardPages.text.minimize
             onClicked: bar.backend.minimizeClicked()
         }
         WindowButton {
             objectName: "maximizeButton"
             icon: bar.maximized ? "../images/restore.png" : "../images/maximize.png"
-            name: bar.maximized ? "Restore" : "Maximize"
+            name: bar.maximized ? WizardPages.text.restore : WizardPages.text.maximize
             onClicked: bar.backend.maximizeClicked()
         }
         WindowButton {
             objectName: "closeButton"
             icon: "../images/close.png"
-            name: "Close"
+            name: WizardPages.text.close
             onClicked: bar.backend.closeClicked()
         }
     }

@@ -3,7 +3,7 @@
 #include "installer/crash_handler.h"
 #include "installer/wizard_controller.h"
 #include "platform/folder_picker.h"
-#include "ui/toolkit_dialogs.h"
+#include "ui/qt/toolkit_dialogs.h"
 
 namespace fenwix::ui::detail {
 

@@ -13,7 +13,7 @@ Rectangle {
     // The current step is the selected item of the step list.
     Accessible.role: Accessible.ListItem
     Accessible.name: name
-    Accessible.description: current ? "Current step" : done ? "Done" : ""
+    Accessible.description: current ? WizardPages.text.stepCurrent : done ? WizardPages.text.stepDone : ""
     Accessible.selectable: true
     Accessible.selected: current
 

@@ -6,17 +6,9 @@ Rectangle {
     id: sidebar
 
     required property int currentPage
-    // True once the installation has ended well: the page it ends on then
-    // counts as done as well.
-    required property bool installDone
-
-    readonly property var steps: [
-        { page: WizardPage.Welcome, name: "Welcome" },
-        { page: WizardPage.Location, name: "Location" },
-        { page: WizardPage.Preview, name: "Preview" },
-        { page: WizardPage.Installation, name: "Installation" },
-        { page: WizardPage.Finish, name: "Finish" }
-    ]
+    // Once the installation has ended well, the page it ends on counts as done as well.
+    required property bool installFinished
+    required property bool installSucceeded
 
     width: Theme.sidebarWidth
     color: Theme.sidebar
@@ -31,7 +23,7 @@ Rectangle {
     Column {
         objectName: "stepList"
         Accessible.role: Accessible.List
-        Accessible.name: "Steps"
+        Accessible.name: WizardPages.text.stepList
         x: Theme.sidebarInset
         y: Theme.sidebarTop
         width: Theme.stepWidth
@@ -51,15 +43,15 @@ Rectangle {
         Item { width: 1; height: Theme.logoGap }
 
         Repeater {
-            model: sidebar.steps
+            // The pages come in the order of the steps.
+            model: WizardPages.stepNames
             delegate: StepRow {
                 required property int index
-                required property var modelData
+                required property string modelData
                 objectName: "step" + index
-                name: modelData.name
-                // The pages come in the order of the steps.
-                current: modelData.page === sidebar.currentPage
-                done: modelData.page < sidebar.currentPage || (current && sidebar.installDone)
+                name: modelData
+                current: WizardPages.stepCurrent(index, sidebar.currentPage)
+                done: WizardPages.stepDone(index, sidebar.currentPage, sidebar.installFinished, sidebar.installSucceeded)
             }
         }
     }

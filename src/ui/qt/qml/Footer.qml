@@ -30,8 +30,8 @@ Item {
         NavButton {
             id: back
             objectName: "backButton"
-            label: "Back"
-            enabled: footer.page === WizardPage.Location || footer.page === WizardPage.Preview
+            label: WizardPages.backLabel(footer.page)
+            enabled: WizardPages.backEnabled(footer.page)
             onClicked: footer.backend.backClicked()
         }
         NavButton {
@@ -39,9 +39,8 @@ Item {
             objectName: "nextButton"
             primary: true
             description: footer.pageSummary
-            label: footer.page === WizardPage.Preview ? "Install"
-                 : footer.page === WizardPage.Finish ? "Finish" : "Next"
-            enabled: footer.page !== WizardPage.Installation || footer.backend.installFinished
+            label: WizardPages.nextLabel(footer.page)
+            enabled: WizardPages.nextEnabled(footer.page, footer.backend.installFinished)
             onClicked: footer.backend.nextClicked()
         }
     }

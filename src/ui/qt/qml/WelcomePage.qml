@@ -7,8 +7,8 @@ PageLayout {
 
     required property QtObject backend
 
-    title: "Welcome"
-    description: "Please select additional options to include while installing Fenwix:"
+    title: WizardPages.title(pageIndex)
+    description: WizardPages.description(pageIndex, page.backend.installSucceeded)
 
     Card {
         objectName: "optionsCard"
@@ -17,7 +17,7 @@ PageLayout {
 
         CheckBoxRow {
             objectName: "desktopShortcutRow"
-            label: "Create a Desktop Shortcut"
+            label: WizardPages.text.desktopShortcut
             checked: page.backend.createDesktopShortcut
             enabled: !page.backend.desktopShortcutUnavailable
             opacity: enabled ? 1.0 : Theme.disabledRowOpacity
@@ -25,7 +25,7 @@ PageLayout {
         }
         CheckBoxRow {
             objectName: "startMenuRow"
-            label: "Add Fenwix to Start Menu"
+            label: WizardPages.text.startMenu
             checked: page.backend.addToStartMenu
             onToggled: page.backend.addToStartMenu = !page.backend.addToStartMenu
         }

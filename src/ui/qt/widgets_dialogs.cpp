@@ -8,8 +8,8 @@
 
 #include "installer/crash_handler.h"
 #include "platform/message_box.h"
-#include "ui/qt_toolkit.h"
-#include "ui/toolkit_dialogs.h"
+#include "ui/qt/qt_toolkit.h"
+#include "ui/qt/toolkit_dialogs.h"
 
 namespace fenwix::ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/list_models.h"
+#include "ui/qt/list_models.h"
 
 namespace fenwix::ui {
 

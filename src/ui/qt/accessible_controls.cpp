@@ -1,4 +1,4 @@
-#include "ui/accessible_controls.h"
+#include "ui/qt/accessible_controls.h"
 
 #include <QAccessible>
 #include <QAccessibleObject>

@@ -85,11 +85,11 @@ Window {
     }
     Component.onCompleted: placeFocus()
 
-    title: "Fenwix Installer"
+    title: WizardPages.windowTitle
     flags: Qt.Window | Qt.FramelessWindowHint
     color: "transparent"
-    width: Theme.windowMinWidth
-    height: Theme.windowMinHeight
+    width: WizardPages.windowWidth
+    height: WizardPages.windowHeight
     minimumWidth: Theme.windowMinWidth
     minimumHeight: Theme.windowMinHeight
 
@@ -112,7 +112,8 @@ Window {
                 id: sidebar
                 height: parent.height
                 currentPage: root.backend.currentPage
-                installDone: root.backend.installFinished && root.backend.installSucceeded
+                installFinished: root.backend.installFinished
+                installSucceeded: root.backend.installSucceeded
             }
 
             Item {

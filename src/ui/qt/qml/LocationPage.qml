@@ -7,18 +7,20 @@ PageLayout {
 
     required property QtObject backend
 
-    title: "Location"
-    description: "Choose where Fenwix will be installed on your system."
+    title: WizardPages.title(pageIndex)
+    description: WizardPages.description(pageIndex, page.backend.installSucceeded)
     // Where the keyboard starts on this page: the folder is what it is for.
     startItem: folderField.input
 
     Card {
+        objectName: "locationCard"
         width: parent.width
         spacing: Theme.locationRowSpacing
 
         UiText {
             id: folderHeading
-            text: "Installation Folder"
+            objectName: "folderHeading"
+            text: WizardPages.text.folderHeading
             Accessible.role: Accessible.StaticText
             Accessible.name: text
             font.pixelSize: Theme.headingSize
@@ -27,10 +29,11 @@ PageLayout {
         }
         UiText {
             id: folderExplanation
+            objectName: "folderExplanation"
             width: parent.width
             Accessible.role: Accessible.StaticText
             Accessible.name: text
-            text: "Fenwix and its components will be installed into the folder below. Type a path directly or use Browse to pick a folder."
+            text: WizardPages.text.folderExplanation
             font.pixelSize: Theme.smallSize
             wrapMode: Text.WordWrap
         }
@@ -57,11 +60,12 @@ PageLayout {
                 objectName: "browseButton"
                 anchors.right: parent.right
                 width: Theme.browseWidth
-                label: "Browse..."
+                label: WizardPages.text.browse
                 onClicked: page.backend.browseClicked()
             }
         }
         Item {
+            objectName: "spaceRow"
             width: parent.width
             height: Theme.secondaryButtonHeight
 
@@ -70,14 +74,14 @@ PageLayout {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
                 anchors.verticalCenter: parent.verticalCenter
-                text: page.backend.requiredSpace + " required, " + page.backend.availableSpace + " available"
+                text: WizardPages.spaceText(page.backend.requiredSpace, page.backend.availableSpace)
                 font.pixelSize: Theme.smallSize
             }
             SecondaryButton {
                 objectName: "resetButton"
                 anchors.right: parent.right
                 width: Theme.resetWidth
-                label: "Reset to Default"
+                label: WizardPages.text.resetToDefault
                 onClicked: page.backend.resetPathClicked()
             }
         }

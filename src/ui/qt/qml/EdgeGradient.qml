@@ -15,10 +15,9 @@ Item {
     // false: fill the whole rectangle (the sidebar's one-pixel line).
     property bool ring: true
     readonly property real r: Math.min(radius, width / 2, height / 2)
-    readonly property real span: Math.max(1, width + height)
 
     function at(distance) {
-        const t = Math.min(Math.max(distance / span, 0), 1);
+        const t = DesignTokens.edgeGradientPosition(distance, width, height);
         const a = Theme.edgeStart;
         const b = Theme.edgeEnd;
         return Qt.rgba(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t);
@@ -61,7 +60,8 @@ Item {
         anchors.fill: parent
         across: false
         from: 0
-        to: edge.span
+        // The far corner: the gradient's end.
+        to: Math.max(1, edge.width + edge.height)
     }
 
     Item {

@@ -1,4 +1,4 @@
-#include "ui/qt_installer_window.h"
+#include "ui/qt/qt_installer_window.h"
 
 #include <QAccessible>
 #include <QEvent>
