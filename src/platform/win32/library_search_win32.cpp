@@ -8,9 +8,10 @@
 // program's start-up imports with its DependentLoadFlags, here the system
 // folder only; the linker points the load configuration directory at this
 // symbol. MinGW-w64's header still has the older layout, which names the
-// field Reserved1; its offset is the same. Older systems and Wine read no
-// such field: there the start-up imports are known DLLs, which the loader
-// maps from the system folder anyway, and the rest is delay-loaded.
+// field Reserved1; its offset is the same. Nothing depends on it alone:
+// older systems do not read it, and the start-up imports are known DLLs,
+// which the loader maps from the system folder anyway; the rest is
+// delay-loaded.
 namespace {
 
 constexpr IMAGE_LOAD_CONFIG_DIRECTORY64 load_configuration() {
