@@ -22,6 +22,8 @@ esac
 relink=$(mktemp -d)
 trap 'rm -rf "$relink"' EXIT
 command=${command#": && "}
+# What follows the link (the check of the start-up imports) is not relinked.
+command=${command%%" && cd "*}
 command=${command%" && :"}
 command=$(sed -e "s| -o bin/$program.exe | -o $relink/$program.exe |" \
               -e "s| -Wl,-Map=[^ ]*| -Wl,-Map=$relink/$program.map -Wl,--Xlink=-lldsavetemps|" <<< "$command")

@@ -68,3 +68,60 @@ function(fenwix_embed_version target description)
     set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc PROPERTIES OBJECT_DEPENDS ${FENWIX_ICON})
   endif()
 endfunction()
+
+# The system libraries that are no known DLL (cmake/windows_known_dlls.txt)
+# and that the programs link, directly or through Qt and libcurl: Windows
+# would look for each beside the program before the system folder, and the
+# programs run from the Downloads folder and from an installation folder.
+# Each is delay-loaded, so it loads at its first call, after the entry has
+# confined library loading to the system folder
+# (platform::load_libraries_from_system_folder_only). A library missing here
+# fails the program's link (cmake/check_static_imports.cmake).
+set(FENWIX_DELAY_LOADED authz bcrypt comctl32 crypt32 d2d1 d3d9 d3d11 d3d12 dwmapi dwrite dxgi iphlpapi mpr
+    ncrypt netapi32 secur32 userenv uxtheme version winmm wtsapi32)
+
+# fenwix_system_libraries_only(TARGET): on Windows builds TARGET imports at
+# start-up only known DLLs and delay-loads the libraries above; the build
+# fails when it imports another at start-up.
+function(fenwix_system_libraries_only target)
+  if(NOT WIN32)
+    return()
+  endif()
+  # The delay-import libraries take the place of MinGW-w64's own: the
+  # folder comes first on the linker's search path.
+  set(folder ${CMAKE_BINARY_DIR}/delay-import)
+  if(CMAKE_CXX_LINK_EXECUTABLE MATCHES "-fuse-ld=lld")
+    find_program(FENWIX_LLVM_DLLTOOL NAMES llvm-dlltool-14 llvm-dlltool REQUIRED)
+    set(format llvm)
+    set(dlltool ${FENWIX_LLVM_DLLTOOL})
+  else()
+    find_program(FENWIX_GNU_DLLTOOL x86_64-w64-mingw32-dlltool REQUIRED)
+    set(format gnu)
+    set(dlltool ${FENWIX_GNU_DLLTOOL})
+  endif()
+  find_program(FENWIX_MINGW_NM x86_64-w64-mingw32-nm REQUIRED)
+  get_property(options GLOBAL PROPERTY FENWIX_DELAY_LOAD_OPTIONS)
+  if(NOT options)
+    file(MAKE_DIRECTORY ${folder})
+    set(options "-L${folder}")
+    foreach(name IN LISTS FENWIX_DELAY_LOADED)
+      find_library(FENWIX_IMPORT_${name} NAMES lib${name}.a REQUIRED)
+      execute_process(COMMAND ${PROJECT_SOURCE_DIR}/cmake/delay_import_library.sh ${format} ${FENWIX_MINGW_NM}
+                              ${dlltool} ${FENWIX_IMPORT_${name}} ${folder}/lib${name}.a
+                      OUTPUT_VARIABLE dll OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
+      if(failed)
+        message(FATAL_ERROR "could not make the delay-import library of ${name}")
+      endif()
+      if(format STREQUAL llvm)
+        list(APPEND options "-Wl,--delayload=${dll}")
+      endif()
+    endforeach()
+    set_property(GLOBAL PROPERTY FENWIX_DELAY_LOAD_OPTIONS "${options}")
+  endif()
+  target_link_options(${target} PRIVATE ${options})
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}> -DOBJDUMP=${CMAKE_OBJDUMP}
+            -DKNOWN=${PROJECT_SOURCE_DIR}/cmake/windows_known_dlls.txt
+            -P ${PROJECT_SOURCE_DIR}/cmake/check_static_imports.cmake
+    VERBATIM)
+endfunction()

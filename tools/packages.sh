@@ -23,7 +23,9 @@ FENWIX_TEST_PACKAGES=(
 # packages, dpkg-dev and Debian's own Qt tools, which serve as Qt's host tools;
 # osslsigncode for signing the release; clang, lld and LLVM's archiver, which
 # compile Qt for Windows into bitcode and link the Windows program with
-# link-time optimisation (tools/windows_deps.sh).
+# link-time optimisation (tools/windows_deps.sh), LLVM's dlltool, which makes
+# the delay-loading import libraries, and its readobj, with which the Windows
+# end-to-end check reads the programs' import tables.
 FENWIX_WINDOWS_PACKAGES=(
   g++-mingw-w64-x86-64-posix googletest wine wine64 dpkg-dev xz-utils
   qt6-base-dev-tools qt6-declarative-dev-tools qt6-shader-baker qt6-shadertools-dev osslsigncode

@@ -108,7 +108,11 @@ ship FenwixUninstaller "Fenwix Uninstaller"
 kit=$dist/FenwixSetup-relink
 rm -rf "$kit" "$kit.tar.xz"
 mkdir -p "$kit"
+build_path=$(cd "$build" && pwd)
 link=$(cd "$build" && ninja -t commands FenwixSetup | tail -n1)
+# After the link the build checks the program's start-up imports with a script
+# of this checkout (cmake/check_static_imports.cmake): not part of the relink.
+link=${link%%" && cd "*}
 for piece in $link; do
   case $piece in
     *.obj|*.a|*.res)
@@ -116,11 +120,18 @@ for piece in $link; do
         mkdir -p "$kit/$(dirname "$piece")"
         cp "$build/$piece" "$kit/$piece"
       fi ;;
+    # The delay-loading import libraries of the system libraries that are no
+    # known DLLs, made in the build folder (cmake/FenwixTargets.cmake).
+    -L"$build_path"/*)
+      folder=${piece#-L"$build_path"/}
+      mkdir -p "$kit/$folder"
+      cp "$build_path/$folder"/*.a "$kit/$folder/" ;;
   esac
 done
 # The link's ThinLTO cache is a folder of this machine's build: not part of
-# the command anyone else runs.
-printf '%s\n' "$link" | sed -E 's| "?-Wl,--thinlto-cache-dir=[^ ]*||' > "$kit/link-command.txt"
+# the command anyone else runs; the build folder's own paths become relative.
+printf '%s\n' "$link" | sed -E -e 's| "?-Wl,--thinlto-cache-dir=[^ ]*||' -e "s#-L$build_path/#-L#g" \
+  > "$kit/link-command.txt"
 cat > "$kit/README.txt" <<EOF
 Fenwix Setup $(sed -n 's/^project(FenwixSetup VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt): objects for relinking
 
@@ -128,7 +139,10 @@ FenwixSetup.exe links Qt 6.4.2 statically. Qt's libraries are under the GNU
 LGPL version 3: you may link this program again against a modified Qt.
 
 This folder holds the program's own object files and libraries, as built, at
-the paths the link command names. link-command.txt is the command that made
+the paths the link command names, and in delay-import/ the import libraries
+through which it loads the system libraries that are not among Windows'
+known DLLs only when first called, after it has limited library loading to
+the system folder. link-command.txt is the command that made
 FenwixSetup.exe (run it from the folder above these paths); point its Qt
 paths at your own static Qt 6.4 build and run it. The command is clang++-14
 for the x86_64-w64-mingw32 target driving lld 14, with

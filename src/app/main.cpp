@@ -1,9 +1,12 @@
 #include "installer/install_pipeline.h"
 #include "installer/launch.h"
 #include "installer/logfile.h"
+#include "installer/product.h"
 #include "installer/net/curl_network.h"
 #include "installer/release_sequence.h"
 #include "installer/startup.h"
+#include "platform/library_search.h"
+#include "platform/log.h"
 #include "platform/process_end.h"
 #include "platform/process_info.h"
 #include "platform/system_info.h"
@@ -12,9 +15,16 @@
 
 // The command line is ignored: the installer's settings are built in.
 int main() {
+    // First of all: the program runs from the Downloads folder, where anybody's
+    // web page can leave a library of the name of one the program loads later.
+    const auto confined = fenwix::platform::load_libraries_from_system_folder_only();
     const auto executable = fenwix::platform::executable_path();
     fenwix::init_log_file(executable);
     fenwix::write_log_header(executable, fenwix::platform::system_info());
+    if (!confined) {
+        fenwix::log::error(fenwix::MODULE_MAIN, "could not confine library loading to the system folder: {}",
+                           confined.error().text());
+    }
     fenwix::write_release_signing_record(fenwix::built_in_settings().release_keys);
 
     // Workers are detached and may still run when the wizard ends, so what they

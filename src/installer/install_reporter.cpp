@@ -1,5 +1,6 @@
 #include "installer/install_reporter.h"
 
+#include "installer/logfile.h"
 #include "installer/product.h"
 #include "platform/log.h"
 
@@ -38,7 +39,10 @@ void apply_report(InstallerWindow& window, const std::shared_ptr<LineList>& inst
                   const ProgressReport& report) {
     if (const auto* line = std::get_if<std::string>(&report.payload)) {
         if (installed_lines != nullptr && window.log_lines() == installed_lines) {
-            installed_lines->append(*line);
+            // A file name from the manifest can carry a right-to-left
+            // override that makes it read backwards; the list shows such
+            // controls as the log writes them.
+            installed_lines->append(escape_log_message(*line));
             window.set_log_line_count(static_cast<int>(installed_lines->size()));
         }
     } else {

@@ -44,7 +44,8 @@ private:
 InstallReporter::Post post_to_window(PostToUi post, std::weak_ptr<InstallerWindow> window,
                                      std::weak_ptr<LineList> installed_lines);
 
-// Applies one report on the UI thread.
+// Applies one report on the UI thread; a line is shown escaped as the log
+// escapes it (escape_log_message).
 void apply_report(InstallerWindow& window, const std::shared_ptr<LineList>& installed_lines,
                   const ProgressReport& report);
 

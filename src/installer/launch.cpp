@@ -18,14 +18,6 @@ std::filesystem::path installed_program_path(std::string_view install_path) {
     return platform::normalized_folder(platform::path_from_utf8(install_path)) / layout::PROGRAM_NAME;
 }
 
-std::expected<void, std::string> launch_elevated(const std::filesystem::path& program) {
-    std::optional<std::filesystem::path> folder;
-    if (program.has_parent_path()) {
-        folder = program.parent_path();
-    }
-    return platform::shell_launch_elevated(program, folder);
-}
-
 std::optional<std::string> listed_program_digest(const std::vector<FileEntry>& files) {
     const std::string key = duplicate_key(layout::PROGRAM_NAME);
     for (const FileEntry& entry : files) {
@@ -89,9 +81,10 @@ void launch_installed_program(std::string_view install_path, const std::vector<F
     }
     // Windows loads a library from the program's own folder before any other
     // place, so a changed file there would run with the rights the program
-    // is started with. They are held too, until the shell has returned; the
-    // program may load them later, which is why this narrows the window
-    // rather than closing it.
+    // is started with. They are held too, until the started program is past
+    // its start-up imports (see platform::shell_launch_held); a library it
+    // loads later is not covered, which is why this narrows the window rather
+    // than closing it.
     const std::filesystem::path folder = program.parent_path();
     std::vector<platform::File> beside_held;
     for (const FileEntry& entry : files_beside_program(files)) {

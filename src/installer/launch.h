@@ -21,10 +21,6 @@ inline constexpr std::string_view LAUNCH_UNLISTED_MESSAGE = "Fenwix.exe is not p
 // the folder is taken in its normalized form (platform::normalized_folder).
 std::filesystem::path installed_program_path(std::string_view install_path);
 
-// Asks the shell to start `program` elevated, in its own folder, without
-// arguments. Returns once the shell has dealt with the request.
-std::expected<void, std::string> launch_elevated(const std::filesystem::path& program);
-
 // The digest the release lists for the program at the top of the folder, if it
 // lists one; paths compare as the duplicate rule compares them.
 std::optional<std::string> listed_program_digest(const std::vector<FileEntry>& files);

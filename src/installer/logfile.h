@@ -42,6 +42,7 @@ std::optional<std::filesystem::path> log_path_for(const std::filesystem::path& e
 // overrides and isolates (U+202A to U+202E, U+2066 to U+2069) become \u{hex},
 // lower-case hex digits of the code point. A backslash stays as it is, so
 // Windows paths read as written; the escape is for reading, not reversible.
+// The status list of the Installation page shows its lines the same way.
 std::string escape_log_message(std::string_view message);
 
 // One line of the log: "[HH:MM:SS.mmm LEVEL module] message\n", the message escaped.

@@ -3,12 +3,17 @@
 
 #include "installer/logfile.h"
 #include "platform/known_folders.h"
+#include "platform/library_search.h"
+#include "platform/log.h"
 #include "platform/process_info.h"
 #include "platform/self_removal.h"
 #include "platform/system_info.h"
 #include "uninstaller/uninstall.h"
 
 int main(int argc, char** argv) {
+    // First of all: Windows starts the uninstaller from the installation
+    // folder, and its removal helper from the temporary folder.
+    const auto confined = fenwix::platform::load_libraries_from_system_folder_only();
     if (const auto helper = fenwix::platform::run_own_program_remover()) {
         return *helper;
     }
@@ -16,6 +21,10 @@ int main(int argc, char** argv) {
     fenwix::init_log_file_at(temp ? std::optional(*temp / fenwix::uninstaller::LOG_FILE_NAME) : std::nullopt);
     const auto executable = fenwix::platform::executable_path();
     fenwix::write_log_header(executable, fenwix::platform::system_info());
+    if (!confined) {
+        fenwix::log::error(fenwix::uninstaller::MODULE_UNINSTALLER,
+                           "could not confine library loading to the system folder: {}", confined.error().text());
+    }
 
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const auto options = fenwix::uninstaller::parse_arguments(arguments);

@@ -14,6 +14,7 @@ repo="$(cd "$(dirname "$0")/../.." && pwd)"
 tools="$repo/tools/demo"
 source "$repo/tools/wine_prefix.sh"
 source "$tools/wizard.sh"
+source "$repo/tests/windows/planted_libraries.sh"
 
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 port=$(cache_value FENWIX_WINDOWS_E2E_PORT)
@@ -49,6 +50,7 @@ trap cleanup EXIT
 trap 'echo "FAIL: line $LINENO: $BASH_COMMAND exited with $?"' ERR
 fail() {
   echo "FAIL: $*"
+  [ -n "${planted_folder:-}" ] && echo "  stand-ins loaded from $planted_folder: $(loaded_stand_ins "$planted_folder")"
   [ -n "${run:-}" ] && [ -e "$run/FenwixSetup.log" ] && cat "$run/FenwixSetup.log"
   exit 1
 }
@@ -261,6 +263,27 @@ grep -qF "Fenwix started as $exe_win in $folder_win" "$folder/fenwix-started.txt
 no_log_after_clean_run
 echo "  Fenwix.exe started in its folder; exit code 0"
 
+step "a stand-in beside FenwixSetup.exe for every library it imports that is no known DLL: none loads, it installs as usual"
+new_run 1p
+overrides=$(plant_stand_ins "$run/FenwixSetup.exe" "$run" "$work/stand-ins/setup") || fail "no stand-ins"
+[ -n "$overrides" ] || fail "FenwixSetup.exe imports no library beyond the known DLLs: the import tables were not read"
+planted_folder=$run
+rm -f "$folder/fenwix-started.txt"
+export WINEDLLOVERRIDES=$overrides
+start
+to_preview; wizard_next
+wait_for_text 'Installation complete' "$run/FenwixSetup.log" 120 || fail "the installation did not complete"
+wizard_advance || fail "Next did not take the click after the installation"
+wizard_next
+expect_exit "after Finish with the stand-ins beside the program"
+unset WINEDLLOVERRIDES
+wait_for_file "$folder/fenwix-started.txt" 120 || fail "Fenwix.exe was not started"
+loaded=$(loaded_stand_ins "$run")
+[ -z "$loaded" ] || fail "loaded from the program's folder: $loaded"
+planted_folder=
+no_log_after_clean_run
+echo "  ${overrides%=n,b} planted, none loaded; installed and Fenwix.exe started"
+
 step "the same install with the keyboard alone: Tab and Shift+Tab, Space on the boxes, Enter for Next"
 desktop_link=$(fenwix_unix_path "$desktop\\Fenwix.lnk")
 start_menu_link=$(fenwix_unix_path "$roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Fenwix.lnk")
@@ -417,6 +440,28 @@ for link in "$desktop\\Fenwix.lnk" "$roaming\\Microsoft\\Windows\\Start Menu\\Pr
 done
 wine "$reg" import "$entry_reg" >/dev/null 2>&1 || fail "could not put the uninstall entry back"
 echo "  exit code 1; its folder unchanged; the real installation's protocol and links stay"
+
+step "a stand-in beside FenwixUninstaller.exe for every library it imports that is no known DLL: none loads, it uninstalls as usual"
+# A copy of the installation, silent: as in the step before, the uninstall
+# key goes and is put back; the protocol and links name the real installation.
+copy="$work/planted-uninstall/Fenwix"
+mkdir -p "$copy"
+cp -r "$folder/." "$copy/"
+rm -f "$copy/fenwix-started.txt"
+overrides=$(plant_stand_ins "$copy/FenwixUninstaller.exe" "$copy" "$work/stand-ins/uninstaller") || fail "no stand-ins"
+[ -n "$overrides" ] || fail "FenwixUninstaller.exe imports no library beyond the known DLLs: the import tables were not read"
+planted=$(planted_imports "$copy/FenwixUninstaller.exe")
+planted_folder=$copy
+code=0; WINEDLLOVERRIDES=$overrides wine "$copy/FenwixUninstaller.exe" /S >/dev/null 2>&1 || code=$?
+loaded=$(loaded_stand_ins "$copy")
+[ -z "$loaded" ] || fail "loaded from the uninstaller's folder: $loaded"
+[ "$code" = 0 ] || fail "exit code $code with the stand-ins beside the uninstaller"
+for _ in $(seq 100); do [ -e "$copy/FenwixUninstaller.exe" ] || break; sleep 0.1; done
+left=$(cd "$copy" && find . -type f | grep -vxF -f <(cut -d' ' -f1 <<< "$planted" | sed 's|^|./|') | sort | tr '\n' ' ' || true)
+[ -z "$left" ] || fail "left in the copy: $left"
+planted_folder=
+wine "$reg" import "$entry_reg" >/dev/null 2>&1 || fail "could not put the uninstall entry back"
+echo "  ${overrides%=n,b} planted, none loaded; exit code 0, every installed file removed"
 
 step "Uninstall as Windows starts it (the command in UninstallString): nothing of ours left, the user's files stay"
 mkdir -p "$folder/resources/mine"

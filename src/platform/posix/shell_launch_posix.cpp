@@ -37,18 +37,20 @@ struct Report {
     ::_exit(127);
 }
 
-// `held` is a descriptor of the program to execute instead of its name, or -1.
-std::expected<void, std::string> launch(const std::filesystem::path& program,
-                                        const std::optional<std::filesystem::path>& working_folder, int held) {
+}  // namespace
+
+std::expected<void, std::string> shell_launch_held(const File& held_file, const std::filesystem::path& program,
+                                                   const std::optional<std::filesystem::path>& working_folder) {
+    // The program is executed through this descriptor, not by its name.
+    const int held = static_cast<int>(held_file.native_handle());
     const std::string program_text = display_text(program);
     // Windows runs any program file the user can read; files the installer
     // downloads carry no execute permission on the host, so the owner's execute
     // bit is added for the one file the user asked to start, where allowed.
     struct stat info {};
-    const int looked = held >= 0 ? ::fstat(held, &info) : ::stat(program.c_str(), &info);
-    if (looked == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IXUSR) == 0 && info.st_uid == ::geteuid()) {
-        const mode_t mode = (info.st_mode & 07777) | S_IXUSR;
-        (void)(held >= 0 ? ::fchmod(held, mode) : ::chmod(program.c_str(), mode));
+    if (::fstat(held, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IXUSR) == 0 &&
+        info.st_uid == ::geteuid()) {
+        (void)::fchmod(held, (info.st_mode & 07777) | S_IXUSR);
     }
     // Everything the children need is prepared before forking.
     const std::string program_path = program.native();
@@ -87,15 +89,11 @@ std::expected<void, std::string> launch(const std::filesystem::path& program,
             ::dup2(null_fd, STDOUT_FILENO);
             ::dup2(null_fd, STDERR_FILENO);
         }
-        if (held < 0) {
-            ::execve(program_path.c_str(), argv, environ);
-        } else {
+        ::execveat(held, "", argv, environ, AT_EMPTY_PATH);
+        // A script's interpreter reads the script through /dev/fd, which
+        // needs the descriptor to stay open across the exec.
+        if (errno == ENOENT && ::fcntl(held, F_SETFD, 0) == 0) {
             ::execveat(held, "", argv, environ, AT_EMPTY_PATH);
-            // A script's interpreter reads the script through /dev/fd, which
-            // needs the descriptor to stay open across the exec.
-            if (errno == ENOENT && ::fcntl(held, F_SETFD, 0) == 0) {
-                ::execveat(held, "", argv, environ, AT_EMPTY_PATH);
-            }
         }
         fail_child(fds[1], Stage::Execute);
     }
@@ -127,18 +125,6 @@ std::expected<void, std::string> launch(const std::filesystem::path& program,
         return std::unexpected(fmt::format("could not start {}: {}", program_text, cause));
     }
     return {};
-}
-
-}  // namespace
-
-std::expected<void, std::string> shell_launch_elevated(const std::filesystem::path& program,
-                                                       const std::optional<std::filesystem::path>& working_folder) {
-    return launch(program, working_folder, -1);
-}
-
-std::expected<void, std::string> shell_launch_held(const File& held, const std::filesystem::path& program,
-                                                   const std::optional<std::filesystem::path>& working_folder) {
-    return launch(program, working_folder, static_cast<int>(held.native_handle()));
 }
 
 }  // namespace fenwix::platform

@@ -154,7 +154,9 @@ TEST(ShellLaunch, StartsTheProgramInItsFolderWithoutArguments) {
     const fs::path program = folder / L"Fenwix.exe";
     ASSERT_TRUE(CopyFileW(probe().c_str(), program.c_str(), FALSE));
 
-    ASSERT_EQ(launch_elevated(program), (std::expected<void, std::string>{}));
+    auto held = platform::File::open_read_exclusive(program);
+    ASSERT_TRUE(held);
+    ASSERT_EQ(platform::shell_launch_held(*held, program, folder), (std::expected<void, std::string>{}));
     const fs::path report = folder / L"probe_report.txt";
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::string bytes;
@@ -168,7 +170,12 @@ TEST(ShellLaunch, StartsTheProgramInItsFolderWithoutArguments) {
 
 TEST(ShellLaunch, AMissingProgramFailsWithTheShellsCode) {
     test::TempDir dir;
-    EXPECT_EQ(launch_elevated(dir / L"Fenwix.exe"),
+    // The handle is only held, never started from: the shell goes by the name.
+    const fs::path other = dir / L"other.exe";
+    ASSERT_TRUE(CopyFileW(probe().c_str(), other.c_str(), FALSE));
+    auto held = platform::File::open_read_exclusive(other);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(platform::shell_launch_held(*held, dir / L"Fenwix.exe", dir.path()),
               (std::expected<void, std::string>(std::unexpect, "ShellExecuteW failed (code 2)")));
 }
 
@@ -206,6 +213,22 @@ TEST(CheckedLaunch, NobodyCanWriteRenameOrDeleteTheHeldProgramUntilItHasStarted)
 
     ASSERT_EQ(platform::shell_launch_held(*held, program, dir.path()), (std::expected<void, std::string>{}));
     EXPECT_EQ(probe_report(dir.path(), std::chrono::seconds(30)), dir.path().native() + L"\n0");
+}
+
+// The loader maps what the program imports after its process exists, so the
+// files beside it stay held until the program runs its own code.
+TEST(CheckedLaunch, TheFilesBesideTheProgramStayHeldUntilItHasStarted) {
+    test::TempDir dir;
+    const fs::path program = dir / L"Fenwix.exe";
+    const fs::path library = dir / L"held.dll";
+    ASSERT_TRUE(CopyFileW(probe().c_str(), program.c_str(), FALSE));
+    test::write_file(library, "library");
+    const std::vector<FileEntry> listed = {{"Fenwix.exe", sha256_file(program).value(), "u"},
+                                           {"held.dll", sha256_file(library).value(), "u"}};
+    test::LogCapture log;
+    launch_installed_program(platform::display_text(dir.path()), listed);
+    EXPECT_EQ(log.records().back().level, log::Level::Info);
+    EXPECT_EQ(probe_report(dir.path(), std::chrono::seconds(30)), dir.path().native() + L"\n0\nheld");
 }
 
 TEST(CheckedLaunch, AChangedProgramOrLibraryBesideItIsNotStarted) {

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "platform/known_folders.h"
+#include "platform/library_search.h"
 #include "platform/message_box.h"
+#include "platform/process_info.h"
 #include "platform/sha256.h"
 #include "platform/system_info.h"
 #include "platform/text_encoding.h"
@@ -31,6 +33,36 @@ TEST(KnownFolders, AreTheUsersFoldersAsTheOlderShellCallNamesThem) {
         wchar_t expected[MAX_PATH] = {};
         ASSERT_EQ(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, expected), S_OK);
         EXPECT_EQ(known_folder(folder), fs::path(expected)) << csidl;
+    }
+}
+
+// The delay-loaded libraries are loaded by name; a file of that name beside
+// the program (the Downloads folder) must not be the one found.
+TEST(LibrarySearch, ALibraryBesideTheProgramIsNotFoundByNameOnceConfined) {
+    const auto self = executable_path();
+    ASSERT_TRUE(self);
+    const std::wstring name = L"fenwix-planted-" + std::to_wstring(GetCurrentProcessId()) + L".dll";
+    const fs::path planted = self->parent_path() / name;
+    ASSERT_TRUE(CopyFileW(self->c_str(), planted.c_str(), FALSE));
+    HMODULE before = LoadLibraryW(name.c_str());
+    EXPECT_NE(before, nullptr) << "the folder of the program is searched before";
+    if (before != nullptr) {
+        FreeLibrary(before);
+    }
+
+    ASSERT_TRUE(load_libraries_from_system_folder_only());
+    HMODULE after = LoadLibraryW(name.c_str());
+    const DWORD error = GetLastError();
+    if (after != nullptr) {
+        FreeLibrary(after);
+    }
+    DeleteFileW(planted.c_str());
+    EXPECT_EQ(after, nullptr);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+    HMODULE system = LoadLibraryW(L"version.dll");
+    EXPECT_NE(system, nullptr) << "a system library still loads by name";
+    if (system != nullptr) {
+        FreeLibrary(system);
     }
 }
 

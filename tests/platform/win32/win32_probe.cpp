@@ -5,7 +5,9 @@
 //   win32_probe panic  opens the log and fails as a broken invariant does
 //   win32_probe        (no arguments, as the shell starts the installed program)
 //                      writes its working folder and argument count to
-//                      probe_report.txt beside itself
+//                      probe_report.txt beside itself, and when held.dll lies
+//                      beside it, "held" if another process keeps it from
+//                      being written, else "free"
 
 #include <windows.h>
 
@@ -39,7 +41,17 @@ int wmain(int argc, wchar_t** argv) {
     }
     wchar_t folder[32768] = {};
     GetCurrentDirectoryW(32768, folder);
-    const std::wstring report = std::wstring(folder) + L"\n" + std::to_wstring(argc - 1);
+    std::wstring report = std::wstring(folder) + L"\n" + std::to_wstring(argc - 1);
+    const std::wstring library = executable->parent_path().native() + L"\\held.dll";
+    if (GetFileAttributesW(library.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        HANDLE writer = CreateFileW(library.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+        const bool held = writer == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION;
+        if (writer != INVALID_HANDLE_VALUE) {
+            CloseHandle(writer);
+        }
+        report += held ? L"\nheld" : L"\nfree";
+    }
     const std::wstring report_path = executable->parent_path().native() + L"\\probe_report.txt";
     HANDLE file = CreateFileW(report_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
