@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "installer/checked_removal.h"
 #include "installer/download_progress.h"
 #include "installer/install_reporter.h"
 #include "installer/network.h"
@@ -83,6 +84,6 @@ void remove_staged(const std::vector<StagedFile>& staged);
 std::map<std::string, std::string> remove_files_left_behind(const std::filesystem::path& folder,
                                                             const LocalManifest& previous,
                                                             const std::vector<FileEntry>& current,
-                                                            InstallReporter& reporter);
+                                                            InstallReporter& reporter, const RemovalHook& hook = {});
 
 }  // namespace fenwix

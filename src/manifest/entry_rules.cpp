@@ -133,7 +133,7 @@ std::string duplicate_key(std::string_view path) {
             c = '/';
         }
     }
-    return platform::to_lower_full(key);
+    return platform::file_name_key(key);
 }
 
 bool is_known_asset(const Settings& settings, std::string_view url) {
