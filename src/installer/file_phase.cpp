@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/path_text.h"
+#include "platform/text_case.h"
 
 namespace fenwix {
 namespace {
@@ -120,6 +122,18 @@ std::expected<void, std::string> check_staging_names(const std::vector<FileEntry
             }
             return std::unexpected(
                 fmt::format("manifest lists `{}`, which is the {} name of `{}`", named(key), role, entry.path));
+        }
+    }
+    // Each file's second source is its release asset, its path with every
+    // separator written "__"; asset names on a code host ignore letter case.
+    // Two entries with one asset would be served one file, and the other's
+    // download from there would fail its digest on every install.
+    std::map<std::string, const FileEntry*> assets;
+    for (const FileEntry& entry : files) {
+        const std::string asset = release_asset_url(Settings{}, entry.path);
+        if (const auto [at, fresh] = assets.emplace(platform::to_lower_full(asset), &entry); !fresh) {
+            return std::unexpected(fmt::format("manifest lists `{}` and `{}`, which share the release asset `{}`",
+                                               at->second->path, entry.path, asset));
         }
     }
     return {};

@@ -37,7 +37,9 @@ std::filesystem::path with_suffix(const std::filesystem::path& path, std::string
 // backup (".bak") name would let the commit rename one file's download onto
 // the other's final name; an entry named like the local manifest would be
 // overwritten by it right after the commit; an entry that is another's folder
-// would move that folder aside under its backup name and report success. Such
+// would move that folder aside under its backup name and report success; two
+// entries whose release assets have one name, exactly or in another letter
+// case, would be served one file. Such
 // a manifest is refused before anything is downloaded; paths compare as the
 // duplicate rule compares them.
 std::expected<void, std::string> check_staging_names(const std::vector<FileEntry>& files);

@@ -94,6 +94,12 @@ TEST(StagingNames, EntriesNamedLikeAnotherEntrysWorkingFilesOrTheLocalManifestAr
         {{"bin/core.dll", "BIN"}, "manifest lists `BIN`, which is the folder of `bin/core.dll`"},
         {{"a/b", "a\\b/c.dll"}, "manifest lists `a/b`, which is the folder of `a\\b/c.dll`"},
         {{"bin", "bin.dll", "bin2/x.dll"}, nullptr},
+        // One release asset for two files.
+        {{"engine/core.dll", "engine__core.dll"},
+         "manifest lists `engine/core.dll` and `engine__core.dll`, which share the release asset `engine__core.dll`"},
+        {{"Engine__Core.DLL", "a.dll", "engine\\core.dll"},
+         "manifest lists `Engine__Core.DLL` and `engine\\core.dll`, which share the release asset `engine__core.dll`"},
+        {{"engine/core.dll", "engine_core.dll", "engine___core.dll"}, nullptr},
     };
     for (const Case& c : cases) {
         std::vector<FileEntry> files;
