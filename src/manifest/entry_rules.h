@@ -54,7 +54,8 @@ std::expected<std::filesystem::path, std::string> check_relative_path(std::strin
 std::string duplicate_key(std::string_view path);
 
 // The path rules for every entry, then no two entries whose paths differ only
-// in letter case or separators; the first refusal in manifest order wins.
+// in letter case or separators (alike under duplicate_key or under Unicode's
+// full lower-casing); the first refusal in manifest order wins.
 std::expected<void, std::string> check_entries(const Manifest& manifest);
 
 // The only way a manifest path becomes a path on disk: nothing for a path

@@ -65,6 +65,7 @@ TEST(RemovalOnWindows, AFolderSwappedForALinkWhileTheFileIsCheckedLeadsNothingOu
         GTEST_SKIP() << "FENWIX_SWAP_FIXTURE names no planted link (tools/windows_check.sh sets it)";
     }
     const fs::path folder = *root / "Fenwix";
+    fs::create_directories(folder / "sub");
     test::write_file(folder / "sub/bait.dll", "bait");
     test::write_file(*root / "victim/bait.dll", "bait");
     ASSERT_TRUE(GetFileAttributesW((folder / "planted").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
@@ -84,12 +85,34 @@ TEST(RemovalOnWindows, AFolderSwappedForALinkWhileTheFileIsCheckedLeadsNothingOu
     EXPECT_FALSE(fs::exists(folder / (swap.moved_aside ? "sub.moved/bait.dll" : "sub/bait.dll")));
 }
 
+// What a link already in place meets: refused as a folder on the way, as a
+// file and as a folder to remove, and left where it is.
+TEST(RemovalOnWindows, APlantedLinkIsRefusedWhateverItIsOpenedAs) {
+    const auto root = swap_fixture("swap-installer");
+    if (!root) {
+        GTEST_SKIP() << "FENWIX_SWAP_FIXTURE names no planted link (tools/windows_check.sh sets it)";
+    }
+    auto top = platform::HeldFolder::open(*root / "Fenwix");
+    ASSERT_TRUE(top) << top.error().text();
+    auto as_folder = top->open_folder("planted");
+    ASSERT_FALSE(as_folder);
+    EXPECT_TRUE(platform::is_link_refusal(as_folder.error())) << as_folder.error().text();
+    auto as_file = top->open_file("planted");
+    ASSERT_FALSE(as_file);
+    EXPECT_TRUE(platform::is_link_refusal(as_file.error())) << as_file.error().text();
+    auto removed = top->remove_empty_folder("planted");
+    ASSERT_FALSE(removed);
+    EXPECT_TRUE(platform::is_link_refusal(removed.error())) << removed.error().text();
+    EXPECT_TRUE(GetFileAttributesW((*root / "Fenwix/planted").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 TEST(UninstallOnWindows, AFolderSwappedForALinkDuringTheRemovalLeadsNothingOutside) {
     const auto root = swap_fixture("swap-uninstaller");
     if (!root) {
         GTEST_SKIP() << "FENWIX_SWAP_FIXTURE names no planted link (tools/windows_check.sh sets it)";
     }
     const fs::path folder = *root / "Fenwix";
+    fs::create_directories(folder / "engine");
     test::write_file(folder / "engine/core.dll", "ours");
     test::write_file(folder / "engine/more.dll", "ours too");
     test::write_file(*root / "victim/core.dll", "the user's own");
@@ -122,8 +145,12 @@ TEST(UninstallOnWindows, AFolderSwappedForALinkDuringTheRemovalLeadsNothingOutsi
     EXPECT_FALSE(fs::exists(folder / (swap.moved_aside ? "engine.moved/core.dll" : "engine/core.dll")));
 }
 
-// What NTFS takes for one file. The 8.3 name is not the key's to see: the
-// file's identity catches it (below).
+// What the system takes for one file name, with its own upper-case table
+// (ordinal, no linguistic casing). That table maps nothing outside ASCII onto
+// ASCII: "ı" and "ſ" stay themselves, so fenwıx.exe and Fenwix.exe are two
+// files, as they are under full lower-casing; a medial σ is Σ, which full
+// lower-casing tells from a final one. The 8.3 name is not the key's to see:
+// the file's identity catches it (below).
 TEST(NtfsNames, TheDuplicateKeyComparesAsNtfsDoes) {
     struct Case {
         const char* a;
@@ -131,13 +158,15 @@ TEST(NtfsNames, TheDuplicateKeyComparesAsNtfsDoes) {
         bool one_file;
     };
     const Case cases[] = {
-        {"fenw\xC4\xB1x.exe", "Fenwix.exe", true},  // dotless ı upper-cases to I
-        {"\xC5\xBF" "etup.dll", "setup.dll", true},   // long s upper-cases to S
+        {"fenw\xC4\xB1x.exe", "Fenwix.exe", false},  // dotless ı
+        {"\xC5\xBF" "etup.dll", "setup.dll", false},   // long s
         {"FENWIX~1.EXE", "Fenwix.exe", false},
         {"Bin/App.DLL", "bin\\app.dll", true},
+        {"\xC3\x84pfel.txt", "\xC3\xA4PFEL.TXT", true},
         {"Stra\xC3\x9F" "e.txt", "STRASSE.txt", false},  // no case folding: ß is not ss
         {"\xE2\x84\xAA" "ey.dll", "key.dll", false},     // KELVIN SIGN is its own upper case
-        {"\xCE\xA3\xCE\x91\xCE\xA3.txt", "\xCF\x83\xCE\xB1\xCF\x82.txt", true},  // ΣΑΣ and σας
+        {"\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3", "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x83", true},  // ΟΔΟΣ and οδοσ
+        {"\xC4\xB0.txt", "i\xCC\x87.txt", false},  // İ and i with a combining dot
     };
     for (const Case& c : cases) {
         EXPECT_EQ(duplicate_key(c.a) == duplicate_key(c.b), c.one_file) << c.a << " / " << c.b;
@@ -164,6 +193,7 @@ TEST(NtfsNames, AnotherNameOfAFileJustPlacedIsNeverDeleted) {
     const std::vector<FileEntry> current{{"Fenwix.exe", program_digest, "u"},
                                          {"Fenwix Launcher.exe", launcher_digest, "u"}};
     LocalManifest previous{"1.0", {}};
+    // Another file to the system (see above), which is not there.
     previous.files["fenw\xC4\xB1x.exe"] = program_digest;
     // The short name the system gave the launcher, when the volume has them.
     std::wstring short_name(MAX_PATH, L'\0');
