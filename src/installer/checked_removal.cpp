@@ -69,7 +69,12 @@ std::expected<Chain, ChainFailure> open_chain(const Path& folder, const std::vec
 
 }  // namespace
 
-CheckedRemoval::CheckedRemoval(Path folder, RemovalHook hook) : folder_(std::move(folder)), hook_(std::move(hook)) {}
+CheckedRemoval::CheckedRemoval(Path folder, RemovalHook hook) : folder_(std::move(folder)), hook_(std::move(hook)) {
+    // "C:\Fenwix\" names its files as "C:\Fenwix" does.
+    if (!folder_.has_filename() && folder_.has_relative_path()) {
+        folder_ = folder_.parent_path();
+    }
+}
 
 FileRemoval CheckedRemoval::remove_file(const Path& file, const std::optional<std::string>& digest,
                                         const std::set<platform::FileIdentity>& keep) {

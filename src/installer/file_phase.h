@@ -77,9 +77,12 @@ void remove_staged(const std::vector<StagedFile>& staged);
 // Once a release is in place: deletes each file that the previous release's
 // local manifest lists and `current` does not (names compare as the
 // duplicate rule compares them), while its bytes are still the ones that
-// release recorded, then the folders below `folder` that this leaves empty. A
-// file the user changed stays. The previous list is outside input: a name the
-// entry rules refuse, or one a link would lead elsewhere, is never touched. A
+// release recorded, then the folders below `folder` that this leaves empty,
+// all through CheckedRemoval (`hook` is its test hook). A file the user
+// changed stays, and so does one that is another name (an 8.3 name, a hard
+// link) of a file `current` placed. The previous list is outside input: a
+// name the entry rules refuse, or one a link would lead elsewhere, is never
+// touched. A
 // file or folder that cannot be deleted is a warning, never a failure; the
 // files among them come back (name and recorded digest) so that the new list
 // keeps them, and the next update or the uninstaller tries again.

@@ -441,5 +441,22 @@ TEST(FilesLeftBehind, AFolderSwappedForALinkWhileTheFileIsCheckedLeadsNothingOut
     EXPECT_TRUE(still_there.empty());
 }
 
+// Another name of a file the new release just placed (here a hard link; on
+// Windows also an 8.3 name, tested under Wine) is that file: it stays.
+TEST(FilesLeftBehind, AnotherNameOfAFileJustPlacedStays) {
+    test::TempDir dir;
+    write_file(dir / "core.dll", "new core");
+    fs::create_hard_link(dir / "core.dll", dir / "alias.dll");
+    write_file(dir / "old.dll", "old");
+    const LocalManifest previous{"1.0", {{"alias.dll", test::FolderNetwork::sha256_of("new core")},
+                                         {"old.dll", test::FolderNetwork::sha256_of("old")}}};
+    InstallReporter reporter{[](ProgressReport) {}};
+
+    remove_files_left_behind(dir.path(), previous, {{"core.dll", test::FolderNetwork::sha256_of("new core"), "u"}},
+                             reporter);
+
+    EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"alias.dll=new core", "core.dll=new core"}));
+}
+
 }  // namespace
 }  // namespace fenwix
