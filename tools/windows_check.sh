@@ -60,6 +60,13 @@ export FENWIX_LINK_FIXTURE="Z:${links//\//\\}\\folder"
 mkdir -p "$links/uninstall/Fenwix" "$links/uninstall/outside"
 ln -s ../outside "$links/uninstall/Fenwix/engine"
 export FENWIX_UNINSTALL_LINK_FIXTURE="Z:${links//\//\\}\\uninstall"
+# A folder swapped for a link while a file in it is checked for removal: the
+# link waits beside the installation's folders for the test to move it in.
+for who in installer uninstaller; do
+  mkdir -p "$links/swap-$who/Fenwix" "$links/swap-$who/victim"
+  ln -s ../victim "$links/swap-$who/Fenwix/planted"
+done
+export FENWIX_SWAP_FIXTURE="Z:${links//\//\\}"
 
 # A test that fails is run once more: now and then Wine ends a freshly started
 # program before it prints anything (seen once in a few hundred runs, with no

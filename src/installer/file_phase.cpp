@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/path_text.h"
+#include "platform/text_case.h"
 
 namespace fenwix {
 namespace {
@@ -120,6 +122,18 @@ std::expected<void, std::string> check_staging_names(const std::vector<FileEntry
             }
             return std::unexpected(
                 fmt::format("manifest lists `{}`, which is the {} name of `{}`", named(key), role, entry.path));
+        }
+    }
+    // Each file's second source is its release asset, its path with every
+    // separator written "__"; asset names on a code host ignore letter case.
+    // Two entries with one asset would be served one file, and the other's
+    // download from there would fail its digest on every install.
+    std::map<std::string, const FileEntry*> assets;
+    for (const FileEntry& entry : files) {
+        const std::string asset = release_asset_url(Settings{}, entry.path);
+        if (const auto [at, fresh] = assets.emplace(platform::to_lower_full(asset), &entry); !fresh) {
+            return std::unexpected(fmt::format("manifest lists `{}` and `{}`, which share the release asset `{}`",
+                                               at->second->path, entry.path, asset));
         }
     }
     return {};
@@ -317,15 +331,27 @@ void remove_staged(const std::vector<StagedFile>& staged) {
 
 std::map<std::string, std::string> remove_files_left_behind(const Path& folder, const LocalManifest& previous,
                                                             const std::vector<FileEntry>& current,
-                                                            InstallReporter& reporter) {
+                                                            InstallReporter& reporter, const RemovalHook& hook) {
+    using Outcome = FileRemoval::Outcome;
     std::map<std::string, std::string> still_there;
-    // On Windows two spellings of one name are one file: a name the new
-    // release still lists in another letter case is its file now.
+    // Two spellings of one name are one file on Windows: a name the new
+    // release still lists in another letter case is its file now. Names the
+    // key cannot see as one (a short 8.3 name, a hard link) are caught by the
+    // file's identity: whatever was just placed stays.
     std::set<std::string> listed{duplicate_key(layout::LOCAL_MANIFEST_NAME)};
+    std::set<platform::FileIdentity> placed;
     for (const FileEntry& entry : current) {
         listed.insert(duplicate_key(entry.path));
+        if (const auto file = join_entry_path(folder, entry.path)) {
+            if (auto identity = platform::file_identity(*file)) {
+                placed.insert(*identity);
+            }
+        }
     }
-    std::set<Path> emptied;
+    if (auto manifest = platform::file_identity(folder / layout::LOCAL_MANIFEST_NAME)) {
+        placed.insert(*manifest);
+    }
+    CheckedRemoval removal(folder, hook);
     for (const auto& [name, digest] : previous.files) {
         if (listed.contains(duplicate_key(name))) {
             continue;
@@ -343,45 +369,53 @@ std::map<std::string, std::string> remove_files_left_behind(const Path& folder, 
             kept(fits.error());
             continue;
         }
-        if (auto way = walk_without_links(folder, *file, false); !way) {
-            kept(way.error());
-            continue;
-        }
-        const auto now = sha256_file(*file);
-        if (!now) {
-            if (platform::exists(*file)) {
-                kept(fmt::format("could not hash {}: {}", shown, now.error().text()));
-            }
-            continue;
-        }
-        if (*now != digest) {
-            log::info(MODULE_INSTALL, "Kept {}: it changed after version {} installed it", shown, previous.version);
-            continue;
-        }
-        if (auto removed = platform::remove_file(*file); !removed) {
-            reporter.report_warning(fmt::format("could not remove {}, which this version no longer uses: {}", shown,
-                                                removed.error().text()));
-            still_there.emplace(name, digest);
-            continue;
-        }
-        log::info(MODULE_INSTALL, "Removed {}, which this version no longer uses", shown);
-        for (Path above = file->parent_path(); above != folder && is_within(above, folder); above = above.parent_path()) {
-            emptied.insert(above);
+        const FileRemoval result = removal.remove_file(*file, digest, placed);
+        switch (result.outcome) {
+            case Outcome::removed:
+                log::info(MODULE_INSTALL, "Removed {}, which this version no longer uses", shown);
+                break;
+            case Outcome::already_gone:
+                break;
+            case Outcome::link_on_the_way:
+                kept(fmt::format("{} is a symbolic link or junction; the installer does not write through links in "
+                                 "the installation folder",
+                                 platform::display_text(result.at)));
+                break;
+            case Outcome::could_not_open:
+                kept(fmt::format("could not hash {}: {}", platform::display_text(result.at), result.error));
+                break;
+            case Outcome::changed:
+                log::info(MODULE_INSTALL, "Kept {}: it changed after version {} installed it", shown,
+                          previous.version);
+                break;
+            case Outcome::placed_now:
+                log::info(MODULE_INSTALL, "Kept {}: it is another name of a file this version just placed", shown);
+                break;
+            case Outcome::could_not_remove:
+                reporter.report_warning(
+                    fmt::format("could not remove {}, which this version no longer uses: {}", shown, result.error));
+                still_there.emplace(name, digest);
+                break;
         }
     }
 
-    // A folder has more components than every folder above it.
-    std::vector<Path> folders(emptied.begin(), emptied.end());
-    std::ranges::stable_sort(folders, std::greater<>(),
-                             [](const Path& path) { return std::distance(path.begin(), path.end()); });
-    for (const Path& below : folders) {
-        const std::string shown = platform::display_text(below);
-        if (auto removed = platform::remove_empty_folder(below); removed) {
-            log::info(MODULE_INSTALL, "Removed the empty folder {}", shown);
-        } else if (std::error_code ec; platform::exists(below) && (std::filesystem::is_empty(below, ec) || ec)) {
-            // A folder that still holds something (the user's own files) stays
-            // without a word; one that is empty and stays is worth a warning.
-            reporter.report_warning(fmt::format("could not remove the empty folder {}: {}", shown, removed.error().text()));
+    for (const FolderRemoval& folder_result : removal.remove_emptied_folders()) {
+        const std::string shown = platform::display_text(folder_result.folder);
+        switch (folder_result.outcome) {
+            case FolderRemoval::Outcome::removed:
+                log::info(MODULE_INSTALL, "Removed the empty folder {}", shown);
+                break;
+            case FolderRemoval::Outcome::already_gone:
+            case FolderRemoval::Outcome::not_empty:
+                // A folder that still holds something (the user's own files)
+                // stays without a word.
+                break;
+            case FolderRemoval::Outcome::link:
+                log::warn(MODULE_INSTALL, "Left {} alone: it is a symbolic link or junction now", shown);
+                break;
+            case FolderRemoval::Outcome::could_not_remove:
+                reporter.report_warning(fmt::format("could not remove the empty folder {}: {}", shown, folder_result.error));
+                break;
         }
     }
     return still_there;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "installer/checked_removal.h"
 #include "installer/download_progress.h"
 #include "installer/install_reporter.h"
 #include "installer/network.h"
@@ -36,7 +37,9 @@ std::filesystem::path with_suffix(const std::filesystem::path& path, std::string
 // backup (".bak") name would let the commit rename one file's download onto
 // the other's final name; an entry named like the local manifest would be
 // overwritten by it right after the commit; an entry that is another's folder
-// would move that folder aside under its backup name and report success. Such
+// would move that folder aside under its backup name and report success; two
+// entries whose release assets have one name, exactly or in another letter
+// case, would be served one file. Such
 // a manifest is refused before anything is downloaded; paths compare as the
 // duplicate rule compares them.
 std::expected<void, std::string> check_staging_names(const std::vector<FileEntry>& files);
@@ -90,15 +93,18 @@ void remove_staged(const std::vector<StagedFile>& staged);
 // Once a release is in place: deletes each file that the previous release's
 // local manifest lists and `current` does not (names compare as the
 // duplicate rule compares them), while its bytes are still the ones that
-// release recorded, then the folders below `folder` that this leaves empty. A
-// file the user changed stays. The previous list is outside input: a name the
-// entry rules refuse, or one a link would lead elsewhere, is never touched. A
+// release recorded, then the folders below `folder` that this leaves empty,
+// all through CheckedRemoval (`hook` is its test hook). A file the user
+// changed stays, and so does one that is another name (an 8.3 name, a hard
+// link) of a file `current` placed. The previous list is outside input: a
+// name the entry rules refuse, or one a link would lead elsewhere, is never
+// touched. A
 // file or folder that cannot be deleted is a warning, never a failure; the
 // files among them come back (name and recorded digest) so that the new list
 // keeps them, and the next update or the uninstaller tries again.
 std::map<std::string, std::string> remove_files_left_behind(const std::filesystem::path& folder,
                                                             const LocalManifest& previous,
                                                             const std::vector<FileEntry>& current,
-                                                            InstallReporter& reporter);
+                                                            InstallReporter& reporter, const RemovalHook& hook = {});
 
 }  // namespace fenwix

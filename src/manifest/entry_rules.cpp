@@ -1,5 +1,6 @@
 #include "manifest/entry_rules.h"
 
+#include <algorithm>
 #include <set>
 
 #include <fmt/format.h>
@@ -133,7 +134,7 @@ std::string duplicate_key(std::string_view path) {
             c = '/';
         }
     }
-    return platform::to_lower_full(key);
+    return platform::file_name_key(key);
 }
 
 bool is_known_asset(const Settings& settings, std::string_view url) {
@@ -200,12 +201,20 @@ std::expected<std::filesystem::path, std::string> check_relative_path(std::strin
 }
 
 std::expected<void, std::string> check_entries(const Manifest& manifest) {
+    // Two names are one entry when the system takes them for one file
+    // (duplicate_key), and also when Unicode's full lower-casing makes them
+    // alike, which is the rule every release has been made to: on Windows the
+    // first set holds NTFS's keys, here the two are the same.
     std::set<std::string> keys;
+    std::set<std::string> lower_keys;
     for (const FileEntry& entry : manifest.files) {
         if (auto checked = check_relative_path(entry.path); !checked) {
             return std::unexpected(fmt::format("rejected manifest entry `{}`: {}", entry.path, checked.error()));
         }
-        if (!keys.insert(duplicate_key(entry.path)).second) {
+        std::string lower = entry.path;
+        std::replace(lower.begin(), lower.end(), '\\', '/');
+        const bool fresh = keys.insert(duplicate_key(entry.path)).second;
+        if (!lower_keys.insert(platform::to_lower_full(lower)).second || !fresh) {
             return std::unexpected(fmt::format("manifest lists `{}` more than once", entry.path));
         }
     }

@@ -48,11 +48,14 @@ std::expected<void, std::string> check_manifest_urls(const Settings& settings, c
 std::expected<std::filesystem::path, std::string> check_relative_path(std::string_view path);
 
 // What decides that two paths name the same file: "\\" read as "/" and the
-// whole text fully lower-cased.
+// whole text in the system's file-name key (platform::file_name_key): on
+// Windows NTFS's upper-casing, so that "fenwıx.exe" and "Fenwix.exe" are one
+// file as they are on the disk; here Unicode's full lower-casing.
 std::string duplicate_key(std::string_view path);
 
 // The path rules for every entry, then no two entries whose paths differ only
-// in letter case or separators; the first refusal in manifest order wins.
+// in letter case or separators (alike under duplicate_key or under Unicode's
+// full lower-casing); the first refusal in manifest order wins.
 std::expected<void, std::string> check_entries(const Manifest& manifest);
 
 // The only way a manifest path becomes a path on disk: nothing for a path

@@ -12,17 +12,8 @@ namespace {
 
 constexpr std::size_t BLOCK_SIZE = 65'536;
 
-}  // namespace
-
-std::expected<std::string, platform::OsError> sha256_file(const std::filesystem::path& path) {
-    auto file = platform::File::open_read(path);
-    if (!file) {
-        return std::unexpected(file.error());
-    }
-    return sha256_of(*file);
-}
-
-std::expected<std::string, platform::OsError> sha256_of(platform::File& file) {
+template <typename Readable>
+std::expected<std::string, platform::OsError> digest_of(Readable& file) {
     platform::Sha256 digest;
     std::vector<std::byte> block(BLOCK_SIZE);
     for (;;) {
@@ -37,5 +28,19 @@ std::expected<std::string, platform::OsError> sha256_of(platform::File& file) {
     }
     return platform::hex_text(digest.finish());
 }
+
+}  // namespace
+
+std::expected<std::string, platform::OsError> sha256_file(const std::filesystem::path& path) {
+    auto file = platform::File::open_read(path);
+    if (!file) {
+        return std::unexpected(file.error());
+    }
+    return sha256_of(*file);
+}
+
+std::expected<std::string, platform::OsError> sha256_of(platform::File& file) { return digest_of(file); }
+
+std::expected<std::string, platform::OsError> sha256_of(platform::HeldFile& file) { return digest_of(file); }
 
 }  // namespace fenwix

@@ -15,5 +15,6 @@ std::expected<std::string, platform::OsError> sha256_file(const std::filesystem:
 
 // The same for the bytes read from an open file, from where it stands to its end.
 std::expected<std::string, platform::OsError> sha256_of(platform::File& file);
+std::expected<std::string, platform::OsError> sha256_of(platform::HeldFile& file);
 
 }  // namespace fenwix

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -110,6 +111,96 @@ std::expected<bool, OsError> is_link(const std::filesystem::path& path);
 // Removes a folder only when it is empty; a folder with anything in it stays
 // and the error says why.
 std::expected<void, OsError> remove_empty_folder(const std::filesystem::path& path);
+
+// Which file a name leads to, whatever the name: the volume and the file's
+// number on it (the volume serial and file index on Windows, the device and
+// inode here). Two names with one identity are one file: a hard link, or on
+// Windows another spelling of the name (its short 8.3 form, a letter case the
+// system folds alike).
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    auto operator<=>(const FileIdentity&) const = default;
+};
+
+// Follows links, as opening the file would.
+std::expected<FileIdentity, OsError> file_identity(const std::filesystem::path& path);
+
+class HeldFile;
+
+// A folder held open, below which names are reached one component at a
+// time without following a symbolic link, a junction or any other reparse
+// point, so that a folder swapped for a link after it was checked cannot
+// lead a removal elsewhere. Here each name is opened relative to the folder's
+// descriptor (openat with O_NOFOLLOW) and removed relative to it (unlinkat).
+// On Windows each folder is held without delete sharing, so it cannot be
+// renamed or replaced while it is held, every name is opened as itself
+// (FILE_FLAG_OPEN_REPARSE_POINT) and refused when it is a reparse point or
+// when its final path is not below the held folder, and files and folders are
+// deleted through their own handle.
+class HeldFolder {
+public:
+    HeldFolder(HeldFolder&& other) noexcept;
+    HeldFolder& operator=(HeldFolder&& other) noexcept;
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+    ~HeldFolder();
+
+    // The top folder, which may itself be or lie below a link: the user chose it.
+    static std::expected<HeldFolder, OsError> open(const std::filesystem::path& folder);
+
+    // `name` is one component. A link there is refused with an error for
+    // which is_link_refusal is true.
+    std::expected<HeldFolder, OsError> open_folder(const std::filesystem::path& name) const;
+    // Opened for reading and, later, removal through HeldFile::remove.
+    std::expected<HeldFile, OsError> open_file(const std::filesystem::path& name) const;
+    // Removes the empty folder `name` below this one; a link there is refused
+    // and left, a folder with anything in it stays.
+    std::expected<void, OsError> remove_empty_folder(const std::filesystem::path& name) const;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    friend class HeldFile;
+    struct Native;
+    HeldFolder(std::unique_ptr<Native> native, std::filesystem::path path);
+    std::unique_ptr<Native> native_;
+    std::filesystem::path path_;
+};
+
+// A file opened through HeldFolder::open_file: what is read through it is
+// what remove() deletes.
+class HeldFile {
+public:
+    HeldFile(HeldFile&& other) noexcept;
+    HeldFile& operator=(HeldFile&& other) noexcept;
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    ~HeldFile();
+
+    // Returns 0 at the end of the file.
+    std::expected<std::size_t, OsError> read(std::span<std::byte> buffer);
+    std::expected<FileIdentity, OsError> identity() const;
+    // Deletes this file: on Windows through its handle; here its name in the
+    // folder it was opened from, and only while that name still leads to it.
+    std::expected<void, OsError> remove();
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    friend class HeldFolder;
+    struct Native;
+    HeldFile(std::unique_ptr<Native> native, std::filesystem::path path);
+    std::unique_ptr<Native> native_;
+    std::filesystem::path path_;
+};
+
+// Whether an error of HeldFolder says that a name was a link and was refused.
+bool is_link_refusal(const OsError& error);
+// Whether an error says that nothing is at the name.
+bool is_not_found(const OsError& error);
+// Whether an error says that a folder still holds something.
+bool is_not_empty(const OsError& error);
 
 // Asks the system to start writing a closed file's data to the storage device
 // now, without waiting for it, so that a later sync_file finds less to do.

@@ -20,6 +20,10 @@ std::optional<std::string> exact_text(const std::filesystem::path& path);
 // "/" read as a backslash and the \\?\ prefix ignored. Neither needs to exist.
 bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
 
+// A text that is equal for two paths exactly when same_path says they name
+// one place, for sets and maps of paths.
+std::string path_key(const std::filesystem::path& path);
+
 // A folder in the one form the installer records and joins names to: "." and
 // ".." resolved, repeated separators dropped and no separator at the end
 // except a root's (C:\ or /). On Windows "/" becomes a backslash and an

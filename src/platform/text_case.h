@@ -11,6 +11,14 @@ namespace fenwix::platform {
 // not valid UTF-8 becomes U+FFFD first, so the result is always valid UTF-8.
 std::string to_lower_full(std::string_view utf8);
 
+// The form in which this system's file names that are one file compare
+// equal. On Windows that is NTFS's: every UTF-16 unit upper-cased with the
+// file system's own table (ordinal, no linguistic rules, one unit to one:
+// "ı" and "ſ" become "I" and "S", "ß" stays), as CompareStringOrdinal with
+// ignore-case compares. Here it is to_lower_full. Anything that is not valid
+// UTF-8 becomes U+FFFD first.
+std::string file_name_key(std::string_view utf8);
+
 // A-Z to a-z and nothing else: for names whose case rules are ASCII's, such
 // as HTTP header names, drive letters and the host registry's key names.
 template <typename Char>

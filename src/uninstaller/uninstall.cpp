@@ -59,32 +59,6 @@ bool same_place(const fs::path& a, const fs::path& b) {
     return platform::same_path(a, b) || platform::same_path(resolved(a), resolved(b));
 }
 
-// The path rules keep an entry below the folder as written; a folder on the
-// way that is a symbolic link or a junction could still lead elsewhere. Each
-// is looked at without following it, as the installer looks before it
-// writes. Resolving the path instead is no check on Windows: MinGW's library
-// does not read junctions or links there, so it compares the text only.
-std::expected<void, std::string> no_link_on_the_way(const fs::path& file, const fs::path& folder) {
-    const fs::path relative = file.parent_path().lexically_relative(folder);
-    fs::path at = folder;
-    for (const fs::path& component : relative) {
-        if (component.empty() || component == ".") {
-            continue;
-        }
-        at /= component;
-        auto link = platform::is_link(at);
-        if (!link) {
-            return std::unexpected(fmt::format("could not inspect {}: {}", shown(at), link.error().text()));
-        }
-        if (*link) {
-            return std::unexpected(
-                fmt::format("{} is a symbolic link or junction, which could lead it out of the installation folder",
-                            shown(at)));
-        }
-    }
-    return {};
-}
-
 void remove_listed_file(const fs::path& file, Problems& problems) {
     if (auto removed = platform::remove_file(file); removed) {
         log::info(MODULE_UNINSTALLER, "Removed {}", shown(file));
@@ -96,50 +70,70 @@ void remove_listed_file(const fs::path& file, Problems& problems) {
 }
 
 // Every listed file, then the local manifest, then the folders that held them,
-// deepest first. The uninstaller's own file is left for last.
+// deepest first. The uninstaller's own file is left for last. The path rules
+// keep an entry below the folder as written; each folder on the way is opened
+// as itself, never through a symbolic link or junction (the installer never
+// makes one, so one there was put there by someone else and may lead
+// anywhere), and the file is deleted through the folder that was checked.
 void remove_files(const fs::path& program, const fs::path& folder, const LocalManifest& manifest,
-                  Problems& problems) {
-    std::vector<fs::path> folders;
+                  Problems& problems, const RemovalHook& hook) {
+    using Outcome = FileRemoval::Outcome;
+    CheckedRemoval removal(folder, hook);
     for (const auto& [entry, digest] : manifest.files) {
         const auto target = join_entry_path(folder, entry);
         if (!target) {
             problems.add("skipped manifest entry `{}`: not a file inside the installation folder", entry);
             continue;
         }
-        if (auto checked = no_link_on_the_way(*target, folder); !checked) {
-            problems.add("skipped manifest entry `{}`: {}", entry, checked.error());
-            continue;
-        }
-        // join_entry_path spells the folder as given, so going up ends there.
-        // A folder already known has its parents known too.
-        for (fs::path above = target->parent_path(); !platform::same_path(above, folder) && above.has_relative_path();
-             above = above.parent_path()) {
-            if (std::any_of(folders.begin(), folders.end(),
-                            [&](const fs::path& known) { return platform::same_path(known, above); })) {
-                break;
-            }
-            folders.push_back(above);
-        }
         if (same_place(*target, program)) {
             continue;
         }
-        remove_listed_file(*target, problems);
+        const FileRemoval result = removal.remove_file(*target, std::nullopt);
+        switch (result.outcome) {
+            case Outcome::removed:
+                log::info(MODULE_UNINSTALLER, "Removed {}", shown(*target));
+                break;
+            case Outcome::already_gone:
+                log::info(MODULE_UNINSTALLER, "{} was already gone", shown(*target));
+                break;
+            case Outcome::link_on_the_way:
+                problems.add("skipped manifest entry `{}`: {} is a symbolic link or junction, which could lead it "
+                             "out of the installation folder",
+                             entry, shown(result.at));
+                break;
+            case Outcome::could_not_open:
+                problems.add("skipped manifest entry `{}`: could not open {}: {}", entry, shown(result.at),
+                             result.error);
+                break;
+            case Outcome::changed:
+            case Outcome::placed_now:
+                // Neither a digest nor files to keep are asked for.
+                break;
+            case Outcome::could_not_remove:
+                problems.add("could not remove {}: {}", shown(*target), result.error);
+                break;
+        }
     }
     remove_listed_file(folder / layout::LOCAL_MANIFEST_NAME, problems);
 
-    // A folder has more components than every folder above it.
-    std::stable_sort(folders.begin(), folders.end(), [](const fs::path& a, const fs::path& b) {
-        return std::distance(a.begin(), a.end()) > std::distance(b.begin(), b.end());
-    });
-    for (const fs::path& below : folders) {
-        if (auto removed = platform::remove_empty_folder(below); removed) {
-            log::info(MODULE_UNINSTALLER, "Removed {}", shown(below));
-        } else if (!platform::exists(below)) {
-            continue;
-        } else if (std::error_code ec; !fs::is_empty(below, ec) && !ec) {
-            log::info(MODULE_UNINSTALLER, "Kept {}: it holds files that are not ours", shown(below));
-        } else {
-            problems.add("could not remove {}: {}", shown(below), removed.error().text());
+    for (const FolderRemoval& result : removal.remove_emptied_folders()) {
+        switch (result.outcome) {
+            case FolderRemoval::Outcome::removed:
+                log::info(MODULE_UNINSTALLER, "Removed {}", shown(result.folder));
+                break;
+            case FolderRemoval::Outcome::already_gone:
+                break;
+            case FolderRemoval::Outcome::not_empty:
+                log::info(MODULE_UNINSTALLER, "Kept {}: it holds files that are not ours", shown(result.folder));
+                break;
+            case FolderRemoval::Outcome::link:
+                problems.add("kept {}: it is a symbolic link or junction now, which could lead out of the "
+                             "installation folder",
+                             shown(result.folder));
+                break;
+            case FolderRemoval::Outcome::could_not_remove:
+                problems.add("could not remove {}: {}", shown(result.folder), result.error);
+                break;
         }
     }
 }
@@ -299,7 +293,7 @@ int run_uninstall(const fs::path& program, const Options& options, const Service
     Problems problems;
     const auto manifest = load_local_manifest(folder);
     if (manifest) {
-        remove_files(program, folder, *manifest, problems);
+        remove_files(program, folder, *manifest, problems, services.file_opened);
     } else {
         problems.add("the list of installed files is missing or damaged, so the files in {} were left as they are "
                      "({})",

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "installer/checked_removal.h"
 #include "manifest/installation_layout.h"
 
 namespace fenwix::uninstaller {
@@ -47,6 +48,8 @@ struct Services {
         remove_own_program;
     // The log the final message points to, when one is open.
     std::function<std::optional<std::filesystem::path>()> log_path;
+    // For tests: called with each listed file once it is opened for removal.
+    RemovalHook file_opened;
 };
 
 // The running instance check, the system's message boxes and self-removal.

@@ -191,7 +191,8 @@ std::optional<std::string> check_entry_input(std::string_view bytes) {
         }
         std::string key = path;
         std::replace(key.begin(), key.end(), '\\', '/');
-        if (!keys.insert(platform::to_lower_full(key)).second) {
+        const bool fresh = keys.insert(platform::file_name_key(key)).second;
+        if (!keys.insert("lower:" + platform::to_lower_full(key)).second || !fresh) {
             expected = fmt::format("manifest lists `{}` more than once", path);
         }
     }

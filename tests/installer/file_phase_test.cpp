@@ -13,8 +13,9 @@
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
 
-// The test binary is linked with --wrap=rename,--wrap=unlink: a call on a path
-// a test names here fails with EIO, every other call goes through.
+// The test binary is linked with --wrap=rename,--wrap=unlink,--wrap=unlinkat:
+// a call on a path a test names here fails with EIO, every other call goes
+// through. unlinkat's path is its folder's (read from /proc) and its name.
 namespace injected {
 std::set<std::string> renames_from;
 std::set<std::string> unlinks;
@@ -22,6 +23,7 @@ std::set<std::string> unlinks;
 
 extern "C" int __real_rename(const char* from, const char* to);
 extern "C" int __real_unlink(const char* path);
+extern "C" int __real_unlinkat(int folder, const char* name, int flags);
 
 extern "C" int __wrap_rename(const char* from, const char* to) {
     if (injected::renames_from.contains(from)) {
@@ -37,6 +39,16 @@ extern "C" int __wrap_unlink(const char* path) {
         return -1;
     }
     return __real_unlink(path);
+}
+
+extern "C" int __wrap_unlinkat(int folder, const char* name, int flags) {
+    std::error_code ec;
+    const std::filesystem::path at = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(folder), ec);
+    if (!ec && injected::unlinks.contains((at / name).string())) {
+        errno = EIO;
+        return -1;
+    }
+    return __real_unlinkat(folder, name, flags);
 }
 
 namespace fenwix {
@@ -82,6 +94,12 @@ TEST(StagingNames, EntriesNamedLikeAnotherEntrysWorkingFilesOrTheLocalManifestAr
         {{"bin/core.dll", "BIN"}, "manifest lists `BIN`, which is the folder of `bin/core.dll`"},
         {{"a/b", "a\\b/c.dll"}, "manifest lists `a/b`, which is the folder of `a\\b/c.dll`"},
         {{"bin", "bin.dll", "bin2/x.dll"}, nullptr},
+        // One release asset for two files.
+        {{"engine/core.dll", "engine__core.dll"},
+         "manifest lists `engine/core.dll` and `engine__core.dll`, which share the release asset `engine__core.dll`"},
+        {{"Engine__Core.DLL", "a.dll", "engine\\core.dll"},
+         "manifest lists `Engine__Core.DLL` and `engine\\core.dll`, which share the release asset `engine__core.dll`"},
+        {{"engine/core.dll", "engine_core.dll", "engine___core.dll"}, nullptr},
     };
     for (const Case& c : cases) {
         std::vector<FileEntry> files;
@@ -390,6 +408,57 @@ TEST(FilesLeftBehind, OneThatCannotBeRemovedIsAWarningAndTheOthersStillGo) {
     EXPECT_TRUE(std::ranges::any_of(log.records(), [&](const test::CapturedRecord& r) {
         return r.level == log::Level::Warn && r.message == lines[0].substr(9);
     }));
+}
+
+// A process that can write the installation folder swaps the folder `sub`
+// for a link to a folder outside, with a file of the same bytes, at the moment
+// the listed file has been opened for its digest check.
+TEST(FilesLeftBehind, AFolderSwappedForALinkWhileTheFileIsCheckedLeadsNothingOutside) {
+    test::TempDir dir;
+    const fs::path folder = dir / "Fenwix";
+    const fs::path victim = dir / "victim";
+    fs::create_directories(folder / "sub/deeper");
+    fs::create_directories(victim / "deeper");
+    write_file(folder / "sub/bait.dll", "bait");
+    write_file(folder / "sub/deeper/more.dll", "more");
+    write_file(victim / "bait.dll", "bait");
+    write_file(victim / "deeper/more.dll", "more");
+    LocalManifest previous{"1.0", {{"sub/bait.dll", test::FolderNetwork::sha256_of("bait")},
+                                   {"sub/deeper/more.dll", test::FolderNetwork::sha256_of("more")}}};
+    int swaps = 0;
+    const RemovalHook swap = [&](const fs::path& file) {
+        if (file == folder / "sub/bait.dll" && swaps++ == 0) {
+            fs::rename(folder / "sub", folder / "sub.moved");
+            fs::create_directory_symlink(victim, folder / "sub");
+        }
+    };
+    InstallReporter reporter{[](ProgressReport) {}};
+    const auto still_there = remove_files_left_behind(folder, previous, {}, reporter, swap);
+
+    EXPECT_EQ(swaps, 1);
+    EXPECT_EQ(read_file(victim / "bait.dll"), "bait");
+    EXPECT_EQ(read_file(victim / "deeper/more.dll"), "more");
+    EXPECT_TRUE(fs::is_symlink(folder / "sub"));
+    // What was checked is what went: the file the digest was read from.
+    EXPECT_FALSE(fs::exists(folder / "sub.moved/bait.dll"));
+    EXPECT_TRUE(still_there.empty());
+}
+
+// Another name of a file the new release just placed (here a hard link; on
+// Windows also an 8.3 name, tested under Wine) is that file: it stays.
+TEST(FilesLeftBehind, AnotherNameOfAFileJustPlacedStays) {
+    test::TempDir dir;
+    write_file(dir / "core.dll", "new core");
+    fs::create_hard_link(dir / "core.dll", dir / "alias.dll");
+    write_file(dir / "old.dll", "old");
+    const LocalManifest previous{"1.0", {{"alias.dll", test::FolderNetwork::sha256_of("new core")},
+                                         {"old.dll", test::FolderNetwork::sha256_of("old")}}};
+    InstallReporter reporter{[](ProgressReport) {}};
+
+    remove_files_left_behind(dir.path(), previous, {{"core.dll", test::FolderNetwork::sha256_of("new core"), "u"}},
+                             reporter);
+
+    EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"alias.dll=new core", "core.dll=new core"}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "manifest/entry_rules.h"
 #include "platform/path_text.h"
+#include "platform/text_case.h"
 
 #include <gtest/gtest.h>
 
@@ -258,7 +259,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "manifest lists `\xC3\xA4PFEL.TXT` more than once"},
         EntriesCase{"FinalSigmaMatchesFinalForm", {"\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3", "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82"},
                     "manifest lists `\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82` more than once"},
-        EntriesCase{"FinalSigmaIsNotMedialSigma", {"\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3", "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x83"}, ""},
         EntriesCase{"FullMappingOfDottedCapitalI", {"\xC4\xB0.txt", "i.txt"}, ""},
         EntriesCase{"FullMappingOfDottedCapitalIMatches", {"\xC4\xB0.txt", "i\xCC\x87.txt"},
                     "manifest lists `i\xCC\x87.txt` more than once"},
@@ -268,6 +268,16 @@ INSTANTIATE_TEST_SUITE_P(
         EntriesCase{"BadPathBeforeLaterDuplicate", {"con", "a", "A"},
                     "rejected manifest entry `con`: path component `con` is a reserved device name"}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// "ΟΔΟΣ" and "οδοσ" differ under full lower-casing (the last Σ is final),
+// but NTFS upper-cases both to "ΟΔΟΣ": one file on Windows, two here. The
+// Windows check's NtfsNames table holds the system's own answers.
+TEST(EntriesRuleOnThisSystem, MedialAndFinalSigmaAreOneEntryWhereTheSystemTakesThemForOneFile) {
+    const std::string capital = "\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3";
+    const std::string medial = "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x83";
+    const bool one_file = platform::file_name_key(capital) == platform::file_name_key(medial);
+    EXPECT_EQ(check_entries(with_paths({capital, medial})).has_value(), !one_file);
+}
 
 // The URL rule runs at fetch time, before the path rules, so of two bad
 // entries the one with the bad url is reported even when it comes later.

@@ -88,6 +88,10 @@ TEST(MakeRelease, AFolderThatLeadsOutsideOrThatTheInstallerWouldRefuseIsNotRelea
          "manifest lists `engine/core.dll.tmp`, which is the temporary name of `engine/core.dll`"},
         {"the local manifest's name", [](const fs::path& in) { put(in / ".fenwix_manifest.json"); },
          "manifest lists `.fenwix_manifest.json`, which is the name of the local manifest"},
+        {"a top-level file named like a file's release asset", [](const fs::path& in) { put(in / "engine__core.dll"); },
+         "manifest lists `engine/core.dll` and `engine__core.dll`, which share the release asset `engine__core.dll`"},
+        {"the same in another letter case", [](const fs::path& in) { put(in / "Engine__Core.DLL"); },
+         "manifest lists `Engine__Core.DLL` and `engine/core.dll`, which share the release asset `engine__core.dll`"},
     };
     for (const Planted& planted : cases) {
         SCOPED_TRACE(planted.what);

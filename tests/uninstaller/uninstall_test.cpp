@@ -260,6 +260,35 @@ TEST_F(Uninstall, ARefusedEntryIsSkippedAndReportedAndNothingOutsideIsTouched) {
     EXPECT_EQ(failures[0].find("missing.dll"), std::string::npos) << failures[0];
 }
 
+// A process that can write the installation folder swaps `engine` for a link
+// to a folder outside at the moment a file in it is opened for removal.
+TEST_F(Uninstall, AFolderSwappedForALinkDuringTheRemovalLeadsNothingOutside) {
+    const fs::path victim = home / "victim";
+    put(victim / "core.dll", "the user's own");
+    put(victim / "gpu/shader.bin", "the user's own too");
+    int swaps = 0;
+    Services watched = services();
+    watched.file_opened = [&](const fs::path& file) {
+        if (file == folder / "engine/core.dll" && swaps++ == 0) {
+            fs::rename(folder / "engine", folder / "engine.moved");
+            fs::create_directory_symlink(victim, folder / "engine");
+        }
+    };
+
+    EXPECT_EQ(run_uninstall(program(), {}, watched), EXIT_INCOMPLETE);
+
+    EXPECT_EQ(swaps, 1);
+    EXPECT_EQ(test::read_file(victim / "core.dll"), "the user's own");
+    EXPECT_EQ(test::read_file(victim / "gpu/shader.bin"), "the user's own too");
+    EXPECT_TRUE(fs::is_symlink(folder / "engine"));
+    EXPECT_FALSE(fs::exists(folder / "engine.moved/core.dll"));
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("skipped manifest entry `engine/gpu/shader.bin`: " + (folder / "engine").string() +
+                              " is a symbolic link or junction"),
+              std::string::npos)
+        << failures[0];
+}
+
 TEST_F(Uninstall, SilentModeAsksAndTellsNothing) {
     Options silent;
     silent.silent = true;

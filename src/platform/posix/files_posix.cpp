@@ -250,3 +250,181 @@ std::expected<FileMetadata, OsError> file_metadata(const std::filesystem::path& 
 }
 
 }  // namespace fenwix::platform
+
+namespace fenwix::platform {
+
+std::expected<FileIdentity, OsError> file_identity(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return std::unexpected(last_os_error());
+    }
+    return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+struct HeldFolder::Native {
+    int fd = -1;
+    ~Native() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+};
+
+struct HeldFile::Native {
+    int fd = -1;
+    // The folder it was opened from, kept open so that the name removed is
+    // the one in that folder, wherever the folder's own name now leads.
+    int parent = -1;
+    std::string name;
+    ~Native() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        if (parent >= 0) {
+            ::close(parent);
+        }
+    }
+};
+
+namespace {
+
+// One component, never "." or "..": a name that could climb would defeat
+// the point of walking one checked folder at a time.
+bool is_one_component(const std::filesystem::path& name) {
+    const std::string& text = name.native();
+    return !text.empty() && text != "." && text != ".." && text.find('/') == std::string::npos;
+}
+
+// The error for a name that could not be opened without following it: a link
+// is ELOOP whatever the flags made the kernel report first.
+OsError refusal_or(int parent, const std::filesystem::path& name, int error) {
+    struct stat info {};
+    if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) {
+        return os_error_from_code(ELOOP);
+    }
+    return os_error_from_code(error);
+}
+
+}  // namespace
+
+HeldFolder::HeldFolder(std::unique_ptr<Native> native, std::filesystem::path path)
+    : native_(std::move(native)), path_(std::move(path)) {}
+HeldFolder::HeldFolder(HeldFolder&& other) noexcept = default;
+HeldFolder& HeldFolder::operator=(HeldFolder&& other) noexcept = default;
+HeldFolder::~HeldFolder() = default;
+
+std::expected<HeldFolder, OsError> HeldFolder::open(const std::filesystem::path& folder) {
+    auto native = std::make_unique<Native>();
+    native->fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (native->fd < 0) {
+        return std::unexpected(last_os_error());
+    }
+    return HeldFolder(std::move(native), folder);
+}
+
+std::expected<HeldFolder, OsError> HeldFolder::open_folder(const std::filesystem::path& name) const {
+    if (!is_one_component(name)) {
+        return std::unexpected(os_error_from_code(EINVAL));
+    }
+    auto native = std::make_unique<Native>();
+    native->fd = ::openat(native_->fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (native->fd < 0) {
+        return std::unexpected(refusal_or(native_->fd, name, errno));
+    }
+    return HeldFolder(std::move(native), path_ / name);
+}
+
+std::expected<HeldFile, OsError> HeldFolder::open_file(const std::filesystem::path& name) const {
+    if (!is_one_component(name)) {
+        return std::unexpected(os_error_from_code(EINVAL));
+    }
+    auto native = std::make_unique<HeldFile::Native>();
+    // O_NONBLOCK: a FIFO planted under the name must not hold the open up.
+    native->fd = ::openat(native_->fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (native->fd < 0) {
+        return std::unexpected(refusal_or(native_->fd, name, errno));
+    }
+    struct stat info {};
+    if (::fstat(native->fd, &info) != 0) {
+        return std::unexpected(last_os_error());
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return std::unexpected(os_error_from_code(S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
+    }
+    native->parent = ::fcntl(native_->fd, F_DUPFD_CLOEXEC, 0);
+    if (native->parent < 0) {
+        return std::unexpected(last_os_error());
+    }
+    native->name = name.native();
+    return HeldFile(std::move(native), path_ / name);
+}
+
+std::expected<void, OsError> HeldFolder::remove_empty_folder(const std::filesystem::path& name) const {
+    if (!is_one_component(name)) {
+        return std::unexpected(os_error_from_code(EINVAL));
+    }
+    struct stat info {};
+    if (::fstatat(native_->fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return std::unexpected(last_os_error());
+    }
+    if (S_ISLNK(info.st_mode)) {
+        return std::unexpected(os_error_from_code(ELOOP));
+    }
+    // AT_REMOVEDIR never follows a link: one put there since the look fails.
+    if (::unlinkat(native_->fd, name.c_str(), AT_REMOVEDIR) != 0) {
+        return std::unexpected(last_os_error());
+    }
+    return {};
+}
+
+HeldFile::HeldFile(std::unique_ptr<Native> native, std::filesystem::path path)
+    : native_(std::move(native)), path_(std::move(path)) {}
+HeldFile::HeldFile(HeldFile&& other) noexcept = default;
+HeldFile& HeldFile::operator=(HeldFile&& other) noexcept = default;
+HeldFile::~HeldFile() = default;
+
+std::expected<std::size_t, OsError> HeldFile::read(std::span<std::byte> buffer) {
+    for (;;) {
+        const ssize_t got = ::read(native_->fd, buffer.data(), buffer.size());
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) {
+            return std::unexpected(last_os_error());
+        }
+    }
+}
+
+std::expected<FileIdentity, OsError> HeldFile::identity() const {
+    struct stat info {};
+    if (::fstat(native_->fd, &info) != 0) {
+        return std::unexpected(last_os_error());
+    }
+    return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+std::expected<void, OsError> HeldFile::remove() {
+    // A file put under the name since it was opened is someone else's: it
+    // stays, and so does the one that was read.
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(native_->fd, &opened) != 0) {
+        return std::unexpected(last_os_error());
+    }
+    if (::fstatat(native_->parent, native_->name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+        return std::unexpected(last_os_error());
+    }
+    if (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+        return std::unexpected(os_error_from_code(ESTALE));
+    }
+    if (::unlinkat(native_->parent, native_->name.c_str(), 0) != 0) {
+        return std::unexpected(last_os_error());
+    }
+    return {};
+}
+
+bool is_link_refusal(const OsError& error) { return error.code == ELOOP; }
+bool is_not_found(const OsError& error) { return error.code == ENOENT; }
+bool is_not_empty(const OsError& error) { return error.code == ENOTEMPTY || error.code == EEXIST; }
+
+}  // namespace fenwix::platform

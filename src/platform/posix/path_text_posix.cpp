@@ -26,6 +26,8 @@ bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
     return normalized_folder(a).native() == normalized_folder(b).native();
 }
 
+std::string path_key(const std::filesystem::path& path) { return normalized_folder(path).native(); }
+
 std::filesystem::path path_from_utf8(std::string_view text) { return std::filesystem::path(std::string(text)); }
 
 }  // namespace fenwix::platform

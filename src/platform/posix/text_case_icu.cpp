@@ -57,6 +57,8 @@ std::string utf16_to_utf8(const std::u16string& utf16) {
 
 }  // namespace
 
+std::string file_name_key(std::string_view utf8) { return to_lower_full(utf8); }
+
 std::string to_lower_full(std::string_view utf8) {
     const std::u16string source = utf8_to_utf16(to_valid_utf8(utf8));
     const auto source_length = static_cast<int32_t>(source.size());

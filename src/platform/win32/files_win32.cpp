@@ -305,3 +305,245 @@ bool exists(const std::filesystem::path& path) {
 }
 
 }  // namespace fenwix::platform
+
+namespace fenwix::platform {
+namespace {
+
+// "The request would have required a reparse point to be followed": the
+// system's own word for what a held folder refuses.
+constexpr DWORD LINK_REFUSED = 4395;  // ERROR_REPARSE_POINT_ENCOUNTERED
+
+// Every access but deletion is shared: a held folder cannot be renamed or
+// removed, and so cannot be swapped for a link, until it is let go.
+constexpr DWORD SHARE_NO_DELETE = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+struct Handle {
+    HANDLE value = INVALID_HANDLE_VALUE;
+    Handle() = default;
+    explicit Handle(HANDLE h) : value(h) {}
+    Handle(Handle&& other) noexcept : value(std::exchange(other.value, INVALID_HANDLE_VALUE)) {}
+    Handle& operator=(Handle&& other) noexcept {
+        std::swap(value, other.value);
+        return *this;
+    }
+    ~Handle() {
+        if (value != INVALID_HANDLE_VALUE) {
+            CloseHandle(value);
+        }
+    }
+};
+
+std::expected<std::wstring, OsError> final_path_of(HANDLE handle) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0) {
+            return std::unexpected(last_os_error());
+        }
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(length + 1);
+    }
+}
+
+bool one_component(const std::filesystem::path& name) {
+    const std::wstring& text = name.native();
+    return !text.empty() && text != L"." && text != L".." && text.find_first_of(L"\\/:") == std::wstring::npos;
+}
+
+std::wstring joined(const std::wstring& folder, const std::filesystem::path& name) {
+    return folder.ends_with(L'\\') ? folder + name.native() : folder + L"\\" + name.native();
+}
+
+// Whether `child`, a final path, is one name directly below `folder`'s, as
+// NTFS compares names.
+bool directly_below(const std::wstring& child, const std::wstring& folder) {
+    const std::wstring prefix = folder.ends_with(L'\\') ? folder : folder + L"\\";
+    if (child.size() <= prefix.size()) {
+        return false;
+    }
+    if (CompareStringOrdinal(child.c_str(), static_cast<int>(prefix.size()), prefix.c_str(),
+                             static_cast<int>(prefix.size()), TRUE) != CSTR_EQUAL) {
+        return false;
+    }
+    return child.find(L'\\', prefix.size()) == std::wstring::npos;
+}
+
+// Opens `name` below the folder whose final path is `folder` as itself, and
+// refuses it unless it is what it should be: no reparse point, a folder or a
+// file as asked, and (its final path read back) directly below the folder.
+std::expected<Handle, OsError> open_below(const std::wstring& folder, const std::filesystem::path& name, DWORD access,
+                                          DWORD share, bool want_folder) {
+    if (!one_component(name)) {
+        return std::unexpected(os_error_from_code(ERROR_INVALID_NAME));
+    }
+    const std::wstring path = joined(folder, name);
+    const DWORD flags = FILE_FLAG_OPEN_REPARSE_POINT | (want_folder ? FILE_FLAG_BACKUP_SEMANTICS : 0);
+    Handle handle(CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, flags, nullptr));
+    if (handle.value == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        // Whatever the open said, a reparse point under the name is the answer.
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            return std::unexpected(os_error_from_code(LINK_REFUSED));
+        }
+        return std::unexpected(os_error_from_code(static_cast<int>(error)));
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle.value, &info)) {
+        return std::unexpected(last_os_error());
+    }
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        return std::unexpected(os_error_from_code(LINK_REFUSED));
+    }
+    const bool is_folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (is_folder != want_folder) {
+        return std::unexpected(os_error_from_code(want_folder ? ERROR_DIRECTORY : ERROR_ACCESS_DENIED));
+    }
+    auto final_path = final_path_of(handle.value);
+    if (!final_path) {
+        return std::unexpected(final_path.error());
+    }
+    // A link the flag did not stop (a system that follows it anyway) still
+    // ends somewhere else.
+    if (!directly_below(*final_path, folder)) {
+        return std::unexpected(os_error_from_code(LINK_REFUSED));
+    }
+    return handle;
+}
+
+std::expected<void, OsError> delete_through(HANDLE handle) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    if (!SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition)) {
+        return std::unexpected(last_os_error());
+    }
+    return {};
+}
+
+FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
+    return FileIdentity{info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
+}  // namespace
+
+std::expected<FileIdentity, OsError> file_identity(const std::filesystem::path& path) {
+    const std::wstring name = win32::extended_length_path(path);
+    Handle handle(CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (handle.value == INVALID_HANDLE_VALUE) {
+        return std::unexpected(last_os_error());
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle.value, &info)) {
+        return std::unexpected(last_os_error());
+    }
+    return identity_of(info);
+}
+
+struct HeldFolder::Native {
+    Handle handle;
+    // Where the held folder really is; every name below it is joined to this.
+    std::wstring final_path;
+};
+
+struct HeldFile::Native {
+    Handle handle;
+};
+
+HeldFolder::HeldFolder(std::unique_ptr<Native> native, std::filesystem::path path)
+    : native_(std::move(native)), path_(std::move(path)) {}
+HeldFolder::HeldFolder(HeldFolder&& other) noexcept = default;
+HeldFolder& HeldFolder::operator=(HeldFolder&& other) noexcept = default;
+HeldFolder::~HeldFolder() = default;
+
+std::expected<HeldFolder, OsError> HeldFolder::open(const std::filesystem::path& folder) {
+    const std::wstring name = win32::extended_length_path(folder);
+    auto native = std::make_unique<Native>();
+    native->handle = Handle(CreateFileW(name.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, SHARE_NO_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (native->handle.value == INVALID_HANDLE_VALUE) {
+        return std::unexpected(last_os_error());
+    }
+    auto final_path = final_path_of(native->handle.value);
+    if (!final_path) {
+        return std::unexpected(final_path.error());
+    }
+    native->final_path = std::move(*final_path);
+    return HeldFolder(std::move(native), folder);
+}
+
+std::expected<HeldFolder, OsError> HeldFolder::open_folder(const std::filesystem::path& name) const {
+    auto handle = open_below(native_->final_path, name, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, SHARE_NO_DELETE,
+                             true);
+    if (!handle) {
+        return std::unexpected(handle.error());
+    }
+    auto native = std::make_unique<Native>();
+    native->final_path = joined(native_->final_path, name);
+    native->handle = std::move(*handle);
+    return HeldFolder(std::move(native), path_ / name);
+}
+
+std::expected<HeldFile, OsError> HeldFolder::open_file(const std::filesystem::path& name) const {
+    // Read sharing only: nobody writes, renames or deletes it between the
+    // digest and the deletion.
+    auto handle = open_below(native_->final_path, name, GENERIC_READ | DELETE, FILE_SHARE_READ, false);
+    if (!handle) {
+        return std::unexpected(handle.error());
+    }
+    auto native = std::make_unique<HeldFile::Native>();
+    native->handle = std::move(*handle);
+    return HeldFile(std::move(native), path_ / name);
+}
+
+std::expected<void, OsError> HeldFolder::remove_empty_folder(const std::filesystem::path& name) const {
+    auto handle = open_below(native_->final_path, name, DELETE | FILE_READ_ATTRIBUTES, SHARE_ALL, true);
+    if (!handle) {
+        return std::unexpected(handle.error());
+    }
+    return delete_through(handle->value);
+}
+
+HeldFile::HeldFile(std::unique_ptr<Native> native, std::filesystem::path path)
+    : native_(std::move(native)), path_(std::move(path)) {}
+HeldFile::HeldFile(HeldFile&& other) noexcept = default;
+HeldFile& HeldFile::operator=(HeldFile&& other) noexcept = default;
+HeldFile::~HeldFile() = default;
+
+std::expected<std::size_t, OsError> HeldFile::read(std::span<std::byte> buffer) {
+    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), std::numeric_limits<DWORD>::max()));
+    DWORD got = 0;
+    if (!ReadFile(native_->handle.value, buffer.data(), chunk, &got, nullptr)) {
+        return std::unexpected(last_os_error());
+    }
+    return static_cast<std::size_t>(got);
+}
+
+std::expected<FileIdentity, OsError> HeldFile::identity() const {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(native_->handle.value, &info)) {
+        return std::unexpected(last_os_error());
+    }
+    return identity_of(info);
+}
+
+std::expected<void, OsError> HeldFile::remove() {
+    if (auto deleted = delete_through(native_->handle.value); !deleted) {
+        return deleted;
+    }
+    // The name goes when the last handle closes: this one.
+    native_->handle = Handle();
+    return {};
+}
+
+bool is_link_refusal(const OsError& error) { return error.code == static_cast<int>(LINK_REFUSED); }
+bool is_not_found(const OsError& error) {
+    return error.code == ERROR_FILE_NOT_FOUND || error.code == ERROR_PATH_NOT_FOUND;
+}
+bool is_not_empty(const OsError& error) { return error.code == ERROR_DIR_NOT_EMPTY; }
+
+}  // namespace fenwix::platform

@@ -73,6 +73,22 @@ bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
                                 static_cast<int>(right.size()), TRUE) == CSTR_EQUAL;
 }
 
+// NTFS's own upper-case table (no linguistic casing), which is what
+// CompareStringOrdinal ignores case with.
+std::string path_key(const std::filesystem::path& path) {
+    const std::wstring text = comparable(path);
+    if (text.empty()) {
+        return {};
+    }
+    const int length = static_cast<int>(text.size());
+    std::wstring upper(text.size(), L'\0');
+    if (LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, text.c_str(), length, upper.data(), length, nullptr,
+                      nullptr, 0) != length) {
+        return win32::to_utf8(text);
+    }
+    return win32::to_utf8(upper);
+}
+
 std::filesystem::path path_from_utf8(std::string_view text) { return std::filesystem::path(win32::to_wide(text)); }
 
 }  // namespace fenwix::platform

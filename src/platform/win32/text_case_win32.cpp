@@ -99,6 +99,23 @@ void append_lower_simple(std::u16string& out, std::u16string_view run) {
 
 }  // namespace
 
+std::string file_name_key(std::string_view utf8) {
+    const std::u16string text = utf8_to_utf16(to_valid_utf8(utf8));
+    if (text.empty()) {
+        return {};
+    }
+    // Without LCMAP_LINGUISTIC_CASING the mapping is the file system's, unit
+    // for unit, so the length stays.
+    const auto* source = reinterpret_cast<const wchar_t*>(text.data());
+    const int length = static_cast<int>(text.size());
+    std::u16string upper(text.size(), u'\0');
+    if (LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, source, length, reinterpret_cast<wchar_t*>(upper.data()),
+                      length, nullptr, nullptr, 0) != length) {
+        panic("the system refused to upper-case a file name");
+    }
+    return utf16_to_utf8(upper);
+}
+
 std::string to_lower_full(std::string_view utf8) {
     const std::u16string text = utf8_to_utf16(utf8);
     std::u16string out;
