@@ -1,7 +1,7 @@
 #include "installer/install_pipeline.h"
 #include "installer/launch.h"
 #include "installer/logfile.h"
-#include "installer/product.h"
+#include "installer/log_modules.h"
 #include "installer/net/curl_network.h"
 #include "installer/release_sequence.h"
 #include "installer/startup.h"

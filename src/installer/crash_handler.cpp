@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "installer/logfile.h"
-#include "installer/product.h"
+#include "installer/log_modules.h"
 #include "platform/log.h"
 #include "platform/message_box.h"
 #include "platform/panic.h"

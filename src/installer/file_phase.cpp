@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "installer/product.h"
+#include "installer/log_modules.h"
 #include "manifest/entry_rules.h"
 #include "manifest/file_digest.h"
 #include "manifest/local_manifest.h"
@@ -99,24 +99,24 @@ Path with_suffix(const Path& path, std::string_view suffix) {
 
 std::expected<void, std::string> check_staging_names(const std::vector<FileEntry>& files) {
     std::set<std::string> keys;
-    const std::string local_manifest = duplicate_key(layout::LOCAL_MANIFEST_NAME);
+    const std::string local_manifest = path_identity_key(layout::LOCAL_MANIFEST_NAME);
     for (const FileEntry& entry : files) {
-        keys.insert(duplicate_key(entry.path));
-        if (duplicate_key(entry.path) == local_manifest) {
+        keys.insert(path_identity_key(entry.path));
+        if (path_identity_key(entry.path) == local_manifest) {
             return std::unexpected(fmt::format("manifest lists `{}`, which is the name of the local manifest", entry.path));
         }
     }
     const auto named = [&files](const std::string& key) -> const std::string& {
-        return std::ranges::find(files, key, [](const FileEntry& other) { return duplicate_key(other.path); })->path;
+        return std::ranges::find(files, key, [](const FileEntry& other) { return path_identity_key(other.path); })->path;
     };
     for (const FileEntry& entry : files) {
-        const std::string inside = duplicate_key(entry.path) + "/";
+        const std::string inside = path_identity_key(entry.path) + "/";
         if (const auto below = keys.lower_bound(inside); below != keys.end() && below->starts_with(inside)) {
             return std::unexpected(
                 fmt::format("manifest lists `{}`, which is the folder of `{}`", entry.path, named(*below)));
         }
         for (const auto& [suffix, role] : {std::pair{".tmp", "temporary"}, std::pair{".bak", "backup"}}) {
-            const std::string key = duplicate_key(entry.path + suffix);
+            const std::string key = path_identity_key(entry.path + suffix);
             if (!keys.contains(key)) {
                 continue;
             }
@@ -338,10 +338,10 @@ std::map<std::string, std::string> remove_files_left_behind(const Path& folder, 
     // release still lists in another letter case is its file now. Names the
     // key cannot see as one (a short 8.3 name, a hard link) are caught by the
     // file's identity: whatever was just placed stays.
-    std::set<std::string> listed{duplicate_key(layout::LOCAL_MANIFEST_NAME)};
+    std::set<std::string> listed{path_identity_key(layout::LOCAL_MANIFEST_NAME)};
     std::set<platform::FileIdentity> placed;
     for (const FileEntry& entry : current) {
-        listed.insert(duplicate_key(entry.path));
+        listed.insert(path_identity_key(entry.path));
         if (const auto file = join_entry_path(folder, entry.path)) {
             if (auto identity = platform::file_identity(*file)) {
                 placed.insert(*identity);
@@ -353,7 +353,7 @@ std::map<std::string, std::string> remove_files_left_behind(const Path& folder, 
     }
     CheckedRemoval removal(folder, hook);
     for (const auto& [name, digest] : previous.files) {
-        if (listed.contains(duplicate_key(name))) {
+        if (listed.contains(path_identity_key(name))) {
             continue;
         }
         const auto kept = [&](std::string_view why) {

@@ -7,10 +7,10 @@
 
 #include "installer/file_phase.h"
 #include "installer/launch.h"
-#include "installer/product.h"
+#include "installer/log_modules.h"
 #include "installer/running_instance.h"
-#include "integration/desktop_entry.h"
-#include "integration/oneclick.h"
+#include "integration/shortcuts.h"
+#include "integration/url_protocol.h"
 #include "manifest/local_manifest.h"
 #include "installer/release_sequence.h"
 #include "platform/files.h"

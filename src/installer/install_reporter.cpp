@@ -1,7 +1,7 @@
 #include "installer/install_reporter.h"
 
 #include "installer/logfile.h"
-#include "installer/product.h"
+#include "installer/log_modules.h"
 #include "platform/log.h"
 
 namespace fenwix {

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "installer/product.h"
+#include "installer/log_modules.h"
 #include "platform/log.h"
 #include "platform/path_text.h"
 #include "platform/text_case.h"

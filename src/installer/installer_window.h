@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "installer/wizard_page.h"
-#include "integration/display.h"
+#include "integration/window_placement.h"
 
 namespace fenwix {
 

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "installer/product.h"
+#include "installer/log_modules.h"
 #include "manifest/entry_rules.h"
 #include "manifest/file_digest.h"
 #include "platform/log.h"
@@ -19,9 +19,9 @@ std::filesystem::path installed_program_path(std::string_view install_path) {
 }
 
 std::optional<std::string> listed_program_digest(const std::vector<FileEntry>& files) {
-    const std::string key = duplicate_key(layout::PROGRAM_NAME);
+    const std::string key = path_identity_key(layout::PROGRAM_NAME);
     for (const FileEntry& entry : files) {
-        if (duplicate_key(entry.path) == key) {
+        if (path_identity_key(entry.path) == key) {
             return entry.sha256;
         }
     }
@@ -29,10 +29,10 @@ std::optional<std::string> listed_program_digest(const std::vector<FileEntry>& f
 }
 
 std::vector<FileEntry> files_beside_program(const std::vector<FileEntry>& files) {
-    const std::string program_key = duplicate_key(layout::PROGRAM_NAME);
+    const std::string program_key = path_identity_key(layout::PROGRAM_NAME);
     std::vector<FileEntry> beside;
     for (const FileEntry& entry : files) {
-        const std::string key = duplicate_key(entry.path);
+        const std::string key = path_identity_key(entry.path);
         if (key != program_key && key.find('/') == std::string::npos) {
             beside.push_back(entry);
         }

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "manifest/installation_layout.h"
+#include "product/installation_layout.h"
 #include "manifest/manifest.h"
 
 namespace fenwix {

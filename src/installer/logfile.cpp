@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "installer/crash_handler.h"
-#include "installer/product.h"
+#include "installer/log_modules.h"
 #include "manifest/release_signature.h"
 #include "platform/files.h"
 #include "platform/path_text.h"

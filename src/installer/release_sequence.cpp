@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "manifest/installation_layout.h"
+#include "product/installation_layout.h"
 #include "manifest/signed_members.h"
 #include "platform/registry.h"
 #include "platform/text_encoding.h"

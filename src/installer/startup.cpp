@@ -6,7 +6,7 @@
 
 #include "installer/crash_handler.h"
 #include "installer/logfile.h"
-#include "installer/product.h"
+#include "installer/log_modules.h"
 #include "installer/wizard_controller.h"
 #include "installer/wizard_pages.h"
 #include "platform/log.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "installer/installer_window.h"
-#include "integration/display.h"
+#include "integration/window_placement.h"
 
 namespace fenwix {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "integration/registry_ops.h"
-#include "manifest/installation_layout.h"
+#include "product/installation_layout.h"
 
 namespace fenwix {
 

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "installer/product.h"
+#include "installer/log_modules.h"
 #include "platform/known_folders.h"
 #include "platform/log.h"
 #include "platform/panic.h"

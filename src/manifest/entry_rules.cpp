@@ -127,7 +127,7 @@ std::expected<void, std::string> check_path_length(std::string_view path) {
     return {};
 }
 
-std::string duplicate_key(std::string_view path) {
+std::string path_identity_key(std::string_view path) {
     std::string key(path);
     for (char& c : key) {
         if (c == '\\') {
@@ -202,7 +202,7 @@ std::expected<std::filesystem::path, std::string> check_relative_path(std::strin
 
 std::expected<void, std::string> check_entries(const Manifest& manifest) {
     // Two names are one entry when the system takes them for one file
-    // (duplicate_key), and also when Unicode's full lower-casing makes them
+    // (path_identity_key), and also when Unicode's full lower-casing makes them
     // alike, which is the rule every release has been made to: on Windows the
     // first set holds NTFS's keys, here the two are the same.
     std::set<std::string> keys;
@@ -213,7 +213,7 @@ std::expected<void, std::string> check_entries(const Manifest& manifest) {
         }
         std::string lower = entry.path;
         std::replace(lower.begin(), lower.end(), '\\', '/');
-        const bool fresh = keys.insert(duplicate_key(entry.path)).second;
+        const bool fresh = keys.insert(path_identity_key(entry.path)).second;
         if (!lower_keys.insert(platform::to_lower_full(lower)).second || !fresh) {
             return std::unexpected(fmt::format("manifest lists `{}` more than once", entry.path));
         }

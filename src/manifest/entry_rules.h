@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "manifest/manifest.h"
-#include "manifest/settings.h"
+#include "product/settings.h"
 
 namespace fenwix {
 
@@ -51,10 +51,10 @@ std::expected<std::filesystem::path, std::string> check_relative_path(std::strin
 // whole text in the system's file-name key (platform::file_name_key): on
 // Windows NTFS's upper-casing, so that "fenwıx.exe" and "Fenwix.exe" are one
 // file as they are on the disk; here Unicode's full lower-casing.
-std::string duplicate_key(std::string_view path);
+std::string path_identity_key(std::string_view path);
 
 // The path rules for every entry, then no two entries whose paths differ only
-// in letter case or separators (alike under duplicate_key or under Unicode's
+// in letter case or separators (alike under path_identity_key or under Unicode's
 // full lower-casing); the first refusal in manifest order wins.
 std::expected<void, std::string> check_entries(const Manifest& manifest);
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "manifest/installation_layout.h"
+#include "product/installation_layout.h"
 #include "platform/os_error.h"
 
 namespace fenwix {

@@ -11,7 +11,7 @@
 #include "installer/logfile.h"
 #include "installer/running_instance.h"
 #include "installer/uninstall_entry.h"
-#include "integration/desktop_entry.h"
+#include "integration/shortcuts.h"
 #include "integration/shell_link.h"
 #include "manifest/entry_rules.h"
 #include "manifest/local_manifest.h"

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "installer/checked_removal.h"
-#include "manifest/installation_layout.h"
+#include "product/installation_layout.h"
 
 namespace fenwix::uninstaller {
 

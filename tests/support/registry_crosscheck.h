@@ -10,7 +10,7 @@
 
 #include "installer/launch.h"
 #include "installer/uninstall_entry.h"
-#include "integration/oneclick.h"
+#include "integration/url_protocol.h"
 #include "platform/path_text.h"
 
 namespace fenwix::test {

@@ -62,7 +62,7 @@
 #include "installer/file_phase.h"
 #include "manifest/entry_rules.h"
 #include "manifest/file_digest.h"
-#include "manifest/installation_layout.h"
+#include "product/installation_layout.h"
 #include "manifest/release_signature.h"
 #include "manifest/signature_file.h"
 #include "manifest/signed_members.h"

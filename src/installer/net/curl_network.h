@@ -5,7 +5,7 @@
 #include "installer/network.h"
 #include "installer/sources/install_plan.h"
 #include "installer/sources/source_network.h"
-#include "manifest/settings.h"
+#include "product/settings.h"
 
 namespace fenwix::net {
 

@@ -2,7 +2,7 @@
 
 #include "installer/sources/net_options.h"
 #include "installer/sources/transport.h"
-#include "manifest/settings.h"
+#include "product/settings.h"
 
 namespace fenwix::net {
 

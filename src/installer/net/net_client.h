@@ -10,7 +10,7 @@
 #include <curl/curl.h>
 
 #include "installer/sources/net_options.h"
-#include "manifest/settings.h"
+#include "product/settings.h"
 
 namespace fenwix::net {
 

@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include "installer/install_summary.h"
-#include "installer/product.h"
+#include "installer/log_modules.h"
 #include "installer/sources/fetch.h"
 #include "manifest/entry_rules.h"
 #include "platform/files.h"

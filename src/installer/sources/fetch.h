@@ -22,7 +22,7 @@
 #include "installer/sources/net_options.h"
 #include "installer/sources/transport.h"
 #include "manifest/manifest.h"
-#include "manifest/settings.h"
+#include "product/settings.h"
 
 namespace fenwix::net {
 

@@ -7,7 +7,7 @@
 
 #include "installer/network.h"
 #include "installer/sources/fetch.h"
-#include "manifest/settings.h"
+#include "product/settings.h"
 
 namespace fenwix::net {
 

@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
-#include "installer/product.h"
+#include "installer/log_modules.h"
 #include "installer/sources/fetch.h"
 #include "manifest/entry_rules.h"
-#include "manifest/installation_layout.h"
+#include "product/installation_layout.h"
 #include "manifest/release_signature.h"
 #include "manifest/signature_file.h"
 #include "manifest/signed_members.h"

@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "installer/product.h"
+#include "installer/log_modules.h"
 #include "installer/sources/fetch.h"
 #include "platform/log.h"
 

@@ -4,7 +4,7 @@
 #include "installer/sources/fetch.h"
 #include "installer/sources/install_plan.h"
 #include "installer/sources/transport.h"
-#include "manifest/settings.h"
+#include "product/settings.h"
 
 namespace fenwix::net {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "integration/display.h"
+#include "integration/window_placement.h"
 
 namespace fenwix::ui {
 

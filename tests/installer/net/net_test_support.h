@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "manifest/manifest.h"
-#include "manifest/settings.h"
+#include "product/settings.h"
 #include "support/https_server.h"
 #include "support/log_capture.h"
 

@@ -169,7 +169,7 @@ TEST(NtfsNames, TheDuplicateKeyComparesAsNtfsDoes) {
         {"\xC4\xB0.txt", "i\xCC\x87.txt", false},  // İ and i with a combining dot
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(duplicate_key(c.a) == duplicate_key(c.b), c.one_file) << c.a << " / " << c.b;
+        EXPECT_EQ(path_identity_key(c.a) == path_identity_key(c.b), c.one_file) << c.a << " / " << c.b;
         // The system's own comparison agrees.
         const std::wstring a = fs::path(platform::path_from_utf8(c.a)).native();
         const std::wstring b = fs::path(platform::path_from_utf8(c.b)).native();
@@ -203,7 +203,7 @@ TEST(NtfsNames, AnotherNameOfAFileJustPlacedIsNeverDeleted) {
     const fs::path short_file = fs::path(short_name).filename();
     std::cout << "short name of `Fenwix Launcher.exe`: " << short_file.string() << "\n";
     ASSERT_NE(short_file, fs::path("Fenwix Launcher.exe"));
-    ASSERT_NE(duplicate_key(short_file.string()), duplicate_key("Fenwix Launcher.exe"));
+    ASSERT_NE(path_identity_key(short_file.string()), path_identity_key("Fenwix Launcher.exe"));
     ASSERT_EQ(sha256_file(folder / short_file).value(), launcher_digest);  // the system opens it as the launcher
     previous.files[short_file.string()] = launcher_digest;
 

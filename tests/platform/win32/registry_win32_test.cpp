@@ -1,7 +1,7 @@
 // Project headers first: platform/registry.h names its codes as <windows.h>
 // defines them.
 #include "installer/uninstall_entry.h"
-#include "integration/oneclick.h"
+#include "integration/url_protocol.h"
 #include "integration/registry_ops.h"
 #include "platform/registry.h"
 #include "platform/text_encoding.h"

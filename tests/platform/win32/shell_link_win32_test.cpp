@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "integration/desktop_entry.h"
+#include "integration/shortcuts.h"
 #include "platform/known_folders.h"
 #include "support/file_text.h"
 #include "support/temp_dir.h"

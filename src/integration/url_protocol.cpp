@@ -1,4 +1,4 @@
-#include "integration/oneclick.h"
+#include "integration/url_protocol.h"
 
 #include <fmt/format.h>
 

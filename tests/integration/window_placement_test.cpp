@@ -1,4 +1,4 @@
-#include "integration/display.h"
+#include "integration/window_placement.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "manifest/installation_layout.h"
+#include "product/installation_layout.h"
 
 namespace fenwix::integration {
 

@@ -1,4 +1,4 @@
-#include "integration/desktop_entry.h"
+#include "integration/shortcuts.h"
 
 #include <fmt/format.h>
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "integration/oneclick.h"
+#include "integration/url_protocol.h"
 #include "integration/registry_ops.h"
 #include "support/file_size_limit.h"
 #include "support/file_text.h"

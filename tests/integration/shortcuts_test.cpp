@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "integration/desktop_entry.h"
+#include "integration/shortcuts.h"
 #include "integration/lnkinfo.h"
 #include "support/file_size_limit.h"
 #include "support/file_text.h"

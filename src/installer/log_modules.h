@@ -2,10 +2,9 @@
 
 #include <string_view>
 
-namespace fenwix {
+#include "product/product.h"
 
-inline constexpr std::string_view PRODUCT_NAME = "Fenwix";
-inline constexpr std::string_view PRODUCT_VERSION = "2.0.0";
+namespace fenwix {
 
 // Module paths of the installer's own log records.
 inline constexpr std::string_view MODULE_MAIN = "FenwixInstaller";
