@@ -604,9 +604,18 @@ drag_title_to() {
     xdotool mousemove --sync $((from_x + ($1 - from_x) * step / 10)) $((from_y + ($2 - from_y) * step / 10))
   done
   xdotool mouseup 1
-  for _ in $(seq 50); do
+  # Settled when five reads in a row agree: on a busy machine Wine may take
+  # longer than one read's pause to act on the queued moves, and a place read
+  # before then would start the next drag from the wrong spot.
+  local same=0
+  for _ in $(seq 100); do
     place=$(xdotool getwindowgeometry --shell "$WIZARD_WID")
-    [ "$place" = "$last" ] && break
+    if [ "$place" = "$last" ]; then
+      same=$((same + 1))
+      [ "$same" -ge 5 ] && break
+    else
+      same=0
+    fi
     last=$place
     sleep 0.1
   done
