@@ -3,7 +3,9 @@
 #include "installer/logfile.h"
 #include "installer/net/curl_network.h"
 #include "installer/release_sequence.h"
+#include "installer/single_run.h"
 #include "installer/startup.h"
+#include "platform/instance_guard.h"
 #include "platform/process_end.h"
 #include "platform/process_info.h"
 #include "platform/system_info.h"
@@ -12,6 +14,13 @@
 
 // The command line is ignored: the installer's settings are built in.
 int main() {
+    // Before the log is opened: a second copy would truncate the running one's
+    // log, and share its staging files and registry values.
+    static auto guard = fenwix::platform::take_instance_guard(fenwix::platform::GuardedProgram::Installer);
+    if (!guard) {
+        fenwix::tell_installer_refused(guard.error());
+        fenwix::platform::exit_immediately(0);
+    }
     const auto executable = fenwix::platform::executable_path();
     fenwix::init_log_file(executable);
     fenwix::write_log_header(executable, fenwix::platform::system_info());
