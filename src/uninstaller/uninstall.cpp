@@ -7,10 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "installer/launch.h"
 #include "installer/logfile.h"
 #include "installer/running_instance.h"
-#include "installer/uninstall_entry.h"
 #include "integration/desktop_entry.h"
 #include "integration/shell_link.h"
 #include "manifest/entry_rules.h"

@@ -165,6 +165,11 @@ TEST_F(Uninstall, NoAndARunningFenwixRemoveNothing) {
     for (int i = 0; i < 50 && !is_app_running_now(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    if (!is_app_running_now()) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        FAIL() << "the process list did not show " << fake << " within 1 s";
+    }
     Services real = services();
     real.is_app_running = &is_app_running_now;
     const int code = run_uninstall(program(), {}, real);
