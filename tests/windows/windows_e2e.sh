@@ -40,7 +40,7 @@ xvfb_pid=
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null
   [ -n "$proxy_pid" ] && kill "$proxy_pid" 2>/dev/null
-  [ -n "${log_reader:-}" ] && kill "$log_reader" 2>/dev/null
+  [ -z "${log_reader:-}" ] || kill "$log_reader" 2>/dev/null || true
   wineserver -k >/dev/null 2>&1 || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   "$tools/serve.sh" stop "$work/server" 2>/dev/null || true
@@ -552,6 +552,7 @@ grep -qF "Fenwix started as $exe_win in $folder_win" "$folder/fenwix-started.txt
 # The log is UTF-8.
 wait_for_text 'Installer exiting' "$run/log-copy.txt" 10 || true
 kill "$log_reader" 2>/dev/null || true
+log_reader=
 for record in "Default install path: $folder_win" "Starting install into $folder_win " "Launching $exe_win"; do
   grep -qF "$record" "$run/log-copy.txt" || fail "the log had no '$record': $(grep -F 'INFO' "$run/log-copy.txt" | head -20)"
 done
