@@ -69,6 +69,22 @@ to_preview() {
   wizard_next; wizard_next
   wait_for_text 'Manifest .* lists ' "$run/FenwixSetup.log" 20 || fail "the plan did not arrive"
 }
+# Focus starts on Next: Shift+Tab reaches the Start Menu box, Space clears it,
+# Enter on the box is Next, Enter in the folder field too, and on Install.
+install_with_keys() {
+  wizard_key shift+Tab space
+  wizard_key Return
+  wizard_key Return
+  wait_for_text 'Manifest .* lists ' "$run/FenwixSetup.log" 20 || fail "the plan did not arrive"
+  wizard_key Return
+}
+expect_release_installed() {  # every file as the release has it, no staging file left
+  local file
+  for file in Fenwix.exe engine/core.dll engine/render.dll updater/FenwixUpdater.exe resources/readme.txt; do
+    cmp -s "$work/release/$file" "$folder/$file" || fail "$1: $file differs from the release"
+  done
+  [ -z "$(find "$folder" -name '*.tmp' -o -name '*.bak')" ] || fail "$1: temporary files left"
+}
 finish() {  # the program's end, which must come with exit code 0
   wait_for_exit "$pid" 10 || fail "$1: still running"
   pid=
@@ -89,23 +105,14 @@ finish "after close"
 echo "- a full install with the keyboard alone ends with every file, the records, the link asked for, the launch and no log"
 new_run 2
 start
-# Focus starts on Next: Shift+Tab reaches the Start Menu box, Space clears it,
-# Enter on the box is Next, Enter in the folder field too, and on Install.
-wizard_key shift+Tab space
-wizard_key Return
-wizard_key Return
-wait_for_text 'Manifest .* lists ' "$run/FenwixSetup.log" 20 || fail "the plan did not arrive"
-wizard_key Return
+install_with_keys
 wait_for_file "$folder/.fenwix_manifest.json" || fail "nothing was installed"
 wait_for_text 'Installation complete' "$run/FenwixSetup.log" 20 || fail "the installation did not complete"
 wizard_advance Return || fail "Enter did not leave the Installation page"
 wizard_key Return
 finish "after Finish"
-for file in Fenwix.exe engine/core.dll engine/render.dll updater/FenwixUpdater.exe resources/readme.txt; do
-  cmp -s "$work/release/$file" "$folder/$file" || fail "$file differs from the release"
-done
+expect_release_installed "the keyboard install"
 grep -q '"version": "1.2.3"' "$folder/.fenwix_manifest.json" || fail "local manifest"
-[ -z "$(find "$folder" -name '*.tmp' -o -name '*.bak')" ] || fail "temporary files left"
 iconv -f UTF-16LE -t UTF-8 "$HOME/.config/fenwix-host-registry/HKEY_CURRENT_USER.reg" | grep -q '"DisplayVersion"="1.2.3"' \
   || fail "no uninstall entry"
 [ -s "$HOME/Desktop/Fenwix.lnk" ] || fail "desktop link missing"
@@ -142,11 +149,7 @@ said=$(export TMPDIR="$run/tmp"; printf 'y\n' | "$run/elsewhere/FenwixUninstalle
 grep -qx 'Fenwix Uninstall: Fenwix Setup is running. Close it, then remove Fenwix again.' <<< "$said" \
   || fail "the uninstaller said: $said"
 [ -z "$(ls -A "$run/tmp")" ] || fail "the refused uninstaller wrote $(ls -A "$run/tmp")"
-wizard_key shift+Tab space
-wizard_key Return
-wizard_key Return
-wait_for_text 'Manifest .* lists ' "$run/FenwixSetup.log" 20 || fail "the plan did not arrive"
-wizard_key Return
+install_with_keys
 wait_for_text 'Installation complete' "$run/FenwixSetup.log" 20 || fail "the installation did not complete"
 [ "$(grep -c 'FenwixInstaller::logfile\] Started ' "$run/FenwixSetup.log")" = 1 ] \
   && head -n 1 "$run/FenwixSetup.log" | grep -q 'INFO  FenwixInstaller::logfile\] Fenwix 2.0.0 (' \
@@ -154,10 +157,7 @@ wait_for_text 'Installation complete' "$run/FenwixSetup.log" 20 || fail "the ins
 wizard_advance Return || fail "Enter did not leave the Installation page"
 wizard_key Return
 finish "the first of two copies after Finish"
-for file in Fenwix.exe engine/core.dll engine/render.dll updater/FenwixUpdater.exe resources/readme.txt; do
-  cmp -s "$work/release/$file" "$folder/$file" || fail "two copies: $file differs from the release"
-done
-[ -z "$(find "$folder" -name '*.tmp' -o -name '*.bak')" ] || fail "two copies: temporary files left"
+expect_release_installed "two copies"
 [ ! -e "$run/FenwixSetup.log" ] || fail "two copies: a clean run left its log: $(cat "$run/FenwixSetup.log")"
 
 echo "- the installer does not start while the uninstaller runs"
