@@ -180,8 +180,9 @@ new_run 1
 start
 # A second copy brings this wizard to the front and ends at once; it leaves
 # the log alone and shows no box of its own.
-code=0; wine "$run/FenwixSetup.exe" >/dev/null 2>&1 || code=$?
-[ "$code" = 0 ] || fail "a second copy exited with $code"
+wine "$run/FenwixSetup.exe" >/dev/null 2>&1 & second=$!
+wait_for_exit "$second" 60 || { kill "$second"; fail "a second copy still runs beside the first"; }
+[ "$EXIT_CODE" = 0 ] || fail "a second copy exited with $EXIT_CODE"
 ! xdotool search --onlyvisible --name '^Fenwix Setup$' >/dev/null 2>&1 \
   || fail "the second copy showed a message box instead of raising the wizard"
 [ "$(grep -c 'FenwixInstaller::logfile\] Started ' "$run/FenwixSetup.log")" = 1 ] \
