@@ -86,12 +86,5 @@ fi
 echo "Installed files:   $folder"
 echo "Wine prefix:       $demo/wine/prefix (registry: user.reg)"
 [ -e "$folder/fenwix-started.txt" ] && echo "Fenwix.exe ran:    $(cat "$folder/fenwix-started.txt")"
-if [ -e "$demo/FenwixSetup.log" ]; then
-  if grep -E ' (ERROR|WARN) ' "$demo/FenwixSetup.log" | grep -qv 'EnableNonClientDpiScaling() failed'; then
-    echo "Log (kept because something went wrong): $demo/FenwixSetup.log"
-  else
-    # docs/windows.md, "The Windows program": a function Wine lacks, not a fault.
-    echo "Log (kept under Wine only: Qt logs Wine's missing EnableNonClientDpiScaling): $demo/FenwixSetup.log"
-  fi
-fi
+[ -e "$demo/FenwixSetup.log" ] && echo "Log (kept because something went wrong): $demo/FenwixSetup.log"
 exit "$status"

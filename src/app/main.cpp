@@ -4,7 +4,9 @@
 #include "installer/log_modules.h"
 #include "installer/net/curl_network.h"
 #include "installer/release_sequence.h"
+#include "installer/single_run.h"
 #include "installer/startup.h"
+#include "platform/instance_guard.h"
 #include "platform/library_search.h"
 #include "platform/log.h"
 #include "platform/process_end.h"
@@ -18,6 +20,13 @@ int main() {
     // First of all: the program runs from the Downloads folder, where anybody's
     // web page can leave a library of the name of one the program loads later.
     const auto confined = fenwix::platform::load_libraries_from_system_folder_only();
+    // Before the log is opened: a second copy would truncate the running one's
+    // log, and share its staging files and registry values.
+    static auto guard = fenwix::platform::take_instance_guard(fenwix::platform::GuardedProgram::Installer);
+    if (!guard) {
+        fenwix::tell_installer_refused(guard.error());
+        fenwix::platform::exit_immediately(0);
+    }
     const auto executable = fenwix::platform::executable_path();
     fenwix::init_log_file(executable);
     fenwix::write_log_header(executable, fenwix::platform::system_info());

@@ -17,14 +17,29 @@ namespace {
 
 using Path = std::filesystem::path;
 
-// The last component as a user reads the path: trailing separators do not
-// count, a root or an empty path has none.
-std::optional<std::string> last_component(const Path& path) {
+// The path without what names no folder of its own at its end: trailing
+// separators and "." components (D:\Games\. is D:\Games).
+Path trimmed_end(const Path& path) {
     Path trimmed = path;
-    while (!trimmed.empty() && trimmed.filename().empty() && trimmed.has_relative_path()) {
+    while (!trimmed.empty() && trimmed.has_relative_path() &&
+           (trimmed.filename().empty() || trimmed.filename() == ".")) {
         trimmed = trimmed.parent_path();
     }
-    const Path name = trimmed.filename();
+    return trimmed;
+}
+
+bool ends_in_dot(const Path& path) {
+    Path rest = path;
+    while (!rest.empty() && rest.has_relative_path() && rest.filename().empty()) {
+        rest = rest.parent_path();
+    }
+    return rest.filename() == ".";
+}
+
+// The last component as a user reads the path: trailing separators and "."
+// do not count, a root or an empty path has none.
+std::optional<std::string> last_component(const Path& path) {
+    const Path name = trimmed_end(path).filename();
     if (name.empty() || name == "..") {
         return std::nullopt;
     }
@@ -43,7 +58,10 @@ std::string ensure_product_folder(std::string_view folder) {
     if (auto last = last_component(path); last && platform::equals_ignoring_ascii_case(*last, PRODUCT_FOLDER_NAME)) {
         return std::string(folder);
     }
-    return platform::display_text(path / PRODUCT_FOLDER_NAME);
+    // A trailing "." counts as a trailing separator: D:\Games\. becomes
+    // D:\Games\Fenwix, not D:\Games\.\Fenwix.
+    const Path parent = ends_in_dot(path) ? trimmed_end(path) : path;
+    return platform::display_text(parent / PRODUCT_FOLDER_NAME);
 }
 
 void start_detached_worker(std::function<void()> job) {
@@ -165,7 +183,7 @@ void WizardController::next(const std::shared_ptr<InstallerWindow>& window) {
         break;
     case WizardPage::Finish:
         if (window->install_succeeded() && window->launch_after_install() && services_.launch) {
-            services_.launch(window->install_path());
+            services_.launch(installed_folder_);
         }
         close(window);
         break;
@@ -194,6 +212,7 @@ void WizardController::browse(const std::weak_ptr<InstallerWindow>& window) {
 
 void WizardController::start_installation(const std::shared_ptr<InstallerWindow>& window) {
     const InstallRequest request{window->install_path(), window->create_desktop_shortcut(), window->add_to_start_menu()};
+    installed_folder_ = platform::display_text(platform::normalized_folder(platform::path_from_utf8(request.install_dir)));
     const std::weak_ptr<InstallerWindow> weak = window;
     const std::weak_ptr<LineList> lines = installed_lines_;
     services_.start_worker([request, weak, lines, post = toolkit_.poster(), run = services_.run_install] {

@@ -73,6 +73,10 @@ private:
     UiToolkit& toolkit_;
     WizardServices services_;
     std::weak_ptr<LineList> installed_lines_;
+    // The folder the installation went into, spelled as the pipeline spells
+    // it: what Finish starts, whatever the folder field says by then (a
+    // folder picker opened earlier may still answer after Install).
+    std::string installed_folder_;
 };
 
 }  // namespace fenwix

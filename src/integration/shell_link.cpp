@@ -18,8 +18,6 @@ constexpr std::uint8_t LINK_CLSID[16] = {0x01, 0x14, 0x02, 0x00, 0x00, 0x00, 0x0
 constexpr std::uint32_t HAS_LINK_INFO = 0x2;
 constexpr std::uint32_t HAS_NAME = 0x4;
 constexpr std::uint32_t HAS_WORKING_DIR = 0x10;
-constexpr std::uint32_t HAS_ARGUMENTS = 0x20;
-constexpr std::uint32_t HAS_ICON_LOCATION = 0x40;
 constexpr std::uint32_t IS_UNICODE = 0x80;
 constexpr std::uint32_t SW_SHOWNORMAL = 1;
 
@@ -118,10 +116,7 @@ std::expected<std::string, std::string> ShellLink::encode() const {
         std::string_view what;
     };
     // StringData comes in this order, each present one flagged in the header.
-    const Field fields[] = {{&name_, HAS_NAME, "name"},
-                            {&working_dir_, HAS_WORKING_DIR, "working folder"},
-                            {&arguments_, HAS_ARGUMENTS, "arguments"},
-                            {&icon_location_, HAS_ICON_LOCATION, "icon location"}};
+    const Field fields[] = {{&name_, HAS_NAME, "name"}, {&working_dir_, HAS_WORKING_DIR, "working folder"}};
 
     std::uint32_t flags = HAS_LINK_INFO | IS_UNICODE;
     for (const Field& field : fields) {

@@ -26,8 +26,6 @@ public:
 
     void set_name(std::string_view name) { name_ = std::string(name); }
     void set_working_dir(std::string_view folder) { working_dir_ = std::string(folder); }
-    void set_arguments(std::string_view arguments) { arguments_ = std::string(arguments); }
-    void set_icon_location(std::string_view icon) { icon_location_ = std::string(icon); }
 
     // The file's bytes; fails when a text is longer than a link can hold.
     std::expected<std::string, std::string> encode() const;
@@ -44,8 +42,6 @@ private:
     platform::FileMetadata metadata_;
     std::optional<std::string> name_;
     std::optional<std::string> working_dir_;
-    std::optional<std::string> arguments_;
-    std::optional<std::string> icon_location_;
 };
 
 // The path a link opens, read from its LinkInfo (the local base path and the

@@ -12,8 +12,7 @@ namespace fenwix::integration {
 
 namespace fs = std::filesystem;
 
-std::expected<void, std::string> create_shortcut(const fs::path& target, const fs::path& link,
-                                                 const ShortcutOptions& options) {
+std::expected<void, std::string> create_shortcut(const fs::path& target, const fs::path& link) {
     if (link.has_parent_path()) {
         if (auto made = platform::create_directories(link.parent_path()); !made) {
             return std::unexpected(fmt::format("failed to create {}: {}", platform::display_text(link.parent_path()),
@@ -24,17 +23,11 @@ std::expected<void, std::string> create_shortcut(const fs::path& target, const f
     if (!shortcut) {
         return std::unexpected(shortcut.error());
     }
-    shortcut->set_name(options.name.value_or(std::string(DEFAULT_SHORTCUT_NAME)));
+    shortcut->set_name(DEFAULT_SHORTCUT_NAME);
     if (target.has_parent_path()) {
         if (auto folder = platform::exact_text(target.parent_path())) {
             shortcut->set_working_dir(*folder);
         }
-    }
-    if (options.arguments) {
-        shortcut->set_arguments(*options.arguments);
-    }
-    if (options.icon) {
-        shortcut->set_icon_location(platform::display_text(*options.icon));
     }
     if (auto written = shortcut->write(link); !written) {
         return written;

@@ -15,17 +15,11 @@ namespace fenwix::integration {
 inline constexpr std::string_view MODULE_DESKTOP_ENTRY = "shared::desktop_entry";
 inline constexpr std::string_view DEFAULT_SHORTCUT_NAME = "Fenwix";
 
-struct ShortcutOptions {
-    std::optional<std::string> name;  // "Fenwix" when absent
-    std::optional<std::string> arguments;
-    std::optional<std::filesystem::path> icon;
-};
-
 // Writes `link` to `target`, replacing an existing link and creating the
-// link's folder when it is missing. The program starts in the target's folder.
+// link's folder when it is missing. The link is named "Fenwix" and the
+// program starts in the target's folder.
 std::expected<void, std::string> create_shortcut(const std::filesystem::path& target,
-                                                 const std::filesystem::path& link,
-                                                 const ShortcutOptions& options = {});
+                                                 const std::filesystem::path& link);
 
 std::expected<std::filesystem::path, std::string> desktop_dir();
 // <RoamingAppData>\Microsoft\Windows\Start Menu\Programs\Fenwix.lnk

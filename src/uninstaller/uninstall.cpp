@@ -7,10 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "installer/launch.h"
 #include "installer/logfile.h"
 #include "installer/running_instance.h"
-#include "installer/uninstall_entry.h"
 #include "integration/shortcuts.h"
 #include "integration/shell_link.h"
 #include "manifest/entry_rules.h"
@@ -221,10 +219,12 @@ std::string final_message(const Problems& problems, const std::optional<fs::path
 
 }  // namespace
 
+bool is_silent_switch(std::string_view argument) { return argument == "/S" || argument == "/s"; }
+
 Options parse_arguments(std::span<const std::string_view> arguments) {
     Options options;
     for (std::string_view argument : arguments) {
-        if (argument == "/S" || argument == "/s") {
+        if (is_silent_switch(argument)) {
             options.silent = true;
         } else {
             log::warn(MODULE_UNINSTALLER, "Ignored the argument `{}`", argument);

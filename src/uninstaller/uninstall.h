@@ -26,6 +26,7 @@ enum ExitCode : int {
     EXIT_INCOMPLETE = 1,   // something of ours could not be removed, or the list of files was unreadable
     EXIT_APP_RUNNING = 2,  // nothing was removed
     EXIT_CANCELLED = 3,    // the user said No; nothing was removed
+    EXIT_OTHER_SETUP_RUNNING = 4,  // Fenwix Setup or another uninstaller runs; nothing was touched
 };
 
 struct Options {
@@ -33,7 +34,10 @@ struct Options {
     bool silent = false;
 };
 
-// "/S" in any letter case; other arguments are ignored (and logged).
+// "/S" in any letter case.
+bool is_silent_switch(std::string_view argument);
+
+// "/S" sets `silent`; other arguments are ignored (and logged).
 Options parse_arguments(std::span<const std::string_view> arguments);
 
 // What the uninstaller needs from the system beyond files, registry and

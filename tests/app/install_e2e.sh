@@ -56,7 +56,7 @@ new_run() {
   run="$work/run$1"
   mkdir -p "$run/home" "$run/shots"
   cp "$program" "$run/FenwixSetup"
-  export HOME="$run/home"
+  export HOME="$run/home" XDG_RUNTIME_DIR="$run/home"
   unset XDG_DATA_HOME XDG_CONFIG_HOME
   folder="$HOME/.local/share/Fenwix"
 }
@@ -68,6 +68,22 @@ start() {
 to_preview() {
   wizard_next; wizard_next
   wait_for_text 'Manifest .* lists ' "$run/FenwixSetup.log" 20 || fail "the plan did not arrive"
+}
+# Focus starts on Next: Shift+Tab reaches the Start Menu box, Space clears it,
+# Enter on the box is Next, Enter in the folder field too, and on Install.
+install_with_keys() {
+  wizard_key shift+Tab space
+  wizard_key Return
+  wizard_key Return
+  wait_for_text 'Manifest .* lists ' "$run/FenwixSetup.log" 20 || fail "the plan did not arrive"
+  wizard_key Return
+}
+expect_release_installed() {  # every file as the release has it, no staging file left
+  local file
+  for file in Fenwix.exe engine/core.dll engine/render.dll updater/FenwixUpdater.exe resources/readme.txt; do
+    cmp -s "$work/release/$file" "$folder/$file" || fail "$1: $file differs from the release"
+  done
+  [ -z "$(find "$folder" -name '*.tmp' -o -name '*.bak')" ] || fail "$1: temporary files left"
 }
 finish() {  # the program's end, which must come with exit code 0
   wait_for_exit "$pid" 10 || fail "$1: still running"
@@ -89,23 +105,14 @@ finish "after close"
 echo "- a full install with the keyboard alone ends with every file, the records, the link asked for, the launch and no log"
 new_run 2
 start
-# Focus starts on Next: Shift+Tab reaches the Start Menu box, Space clears it,
-# Enter on the box is Next, Enter in the folder field too, and on Install.
-wizard_key shift+Tab space
-wizard_key Return
-wizard_key Return
-wait_for_text 'Manifest .* lists ' "$run/FenwixSetup.log" 20 || fail "the plan did not arrive"
-wizard_key Return
+install_with_keys
 wait_for_file "$folder/.fenwix_manifest.json" || fail "nothing was installed"
 wait_for_text 'Installation complete' "$run/FenwixSetup.log" 20 || fail "the installation did not complete"
 wizard_advance Return || fail "Enter did not leave the Installation page"
 wizard_key Return
 finish "after Finish"
-for file in Fenwix.exe engine/core.dll engine/render.dll updater/FenwixUpdater.exe resources/readme.txt; do
-  cmp -s "$work/release/$file" "$folder/$file" || fail "$file differs from the release"
-done
+expect_release_installed "the keyboard install"
 grep -q '"version": "1.2.3"' "$folder/.fenwix_manifest.json" || fail "local manifest"
-[ -z "$(find "$folder" -name '*.tmp' -o -name '*.bak')" ] || fail "temporary files left"
 iconv -f UTF-16LE -t UTF-8 "$HOME/.config/fenwix-host-registry/HKEY_CURRENT_USER.reg" | grep -q '"DisplayVersion"="1.2.3"' \
   || fail "no uninstall entry"
 [ -s "$HOME/Desktop/Fenwix.lnk" ] || fail "desktop link missing"
@@ -115,6 +122,62 @@ iconv -f UTF-16LE -t UTF-8 "$HOME/.config/fenwix-host-registry/HKEY_CURRENT_USER
 wait_for_file "$folder/fenwix-started.txt" || fail "Fenwix.exe was not started"
 [ ! -e "$run/FenwixSetup.log" ] || fail "a clean run left its log: $(cat "$run/FenwixSetup.log")"
 cmp -s "$uninstaller" "$folder/FenwixUninstaller.exe" || fail "the uninstaller was not installed"
+
+echo "- of two copies started together one installs with its whole log; the other and the uninstaller touch nothing"
+saved_run=$run saved_folder=$folder saved_pid=$pid
+new_run twice
+"$run/FenwixSetup" 2> "$run/a.txt" & a=$!
+"$run/FenwixSetup" 2> "$run/b.txt" & b=$!
+refused=
+for _ in $(seq 150); do
+  if ! kill -0 "$a" 2>/dev/null; then refused=a pid=$b; break; fi
+  if ! kill -0 "$b" 2>/dev/null; then refused=b pid=$a; break; fi
+  sleep 0.1
+done
+[ -n "$refused" ] || { kill "$a" "$b"; fail "both copies still run"; }
+code=0; wait "${!refused}" || code=$?
+[ "$code" = 0 ] || fail "the second copy exited with $code: $(cat "$run/$refused.txt")"
+# The host cannot raise another program's window (docs/host-layer.md): it says so.
+grep -qx 'Fenwix Setup: Fenwix Setup is already running.' "$run/$refused.txt" \
+  || fail "the second copy said: $(cat "$run/$refused.txt")"
+wizard_wait_window "$pid" 15 || fail "no visible window titled 'Fenwix Installer'"
+mkdir -p "$run/tmp" "$run/elsewhere"
+cp "$uninstaller" "$run/elsewhere/FenwixUninstaller.exe"
+code=0
+said=$(export TMPDIR="$run/tmp"; printf 'y\n' | "$run/elsewhere/FenwixUninstaller.exe" 2>&1) || code=$?
+[ "$code" = 4 ] || fail "the uninstaller beside a running setup exited with $code: $said"
+grep -qx 'Fenwix Uninstall: Fenwix Setup is running. Close it, then remove Fenwix again.' <<< "$said" \
+  || fail "the uninstaller said: $said"
+[ -z "$(ls -A "$run/tmp")" ] || fail "the refused uninstaller wrote $(ls -A "$run/tmp")"
+install_with_keys
+wait_for_text 'Installation complete' "$run/FenwixSetup.log" 20 || fail "the installation did not complete"
+[ "$(grep -c 'FenwixInstaller::logfile\] Started ' "$run/FenwixSetup.log")" = 1 ] \
+  && head -n 1 "$run/FenwixSetup.log" | grep -q 'INFO  FenwixInstaller::logfile\] Fenwix 2.0.0 (' \
+  || fail "the first copy's log is not whole: $(cat "$run/FenwixSetup.log")"
+wizard_advance Return || fail "Enter did not leave the Installation page"
+wizard_key Return
+finish "the first of two copies after Finish"
+expect_release_installed "two copies"
+[ ! -e "$run/FenwixSetup.log" ] || fail "two copies: a clean run left its log: $(cat "$run/FenwixSetup.log")"
+
+echo "- the installer does not start while the uninstaller runs"
+mkfifo "$run/answer"
+chmod u+x "$folder/FenwixUninstaller.exe"  # as below: the host places files without the execute bit
+(export TMPDIR="$run/tmp"; code=0
+ "$folder/FenwixUninstaller.exe" < "$run/answer" > "$run/uninstaller.txt" 2>&1 || code=$?; exit $code) & removing=$!
+exec 3> "$run/answer"
+wait_for_text 'Do you want to remove Fenwix' "$run/uninstaller.txt" 10 || fail "the uninstaller did not ask: $(cat "$run/uninstaller.txt")"
+code=0
+said=$("$run/FenwixSetup" 2>&1) || code=$?
+[ "$code" = 0 ] || fail "the installer beside a running uninstaller exited with $code: $said"
+grep -qx 'Fenwix Setup: The Fenwix uninstaller is running. Start Fenwix Setup again once it has finished.' <<< "$said" \
+  || fail "the installer said: $said"
+[ ! -e "$run/FenwixSetup.log" ] || fail "the refused installer left a log"
+printf 'n\n' >&3; exec 3>&-
+wait_for_exit "$removing" 10 || fail "the uninstaller did not end"
+[ "$EXIT_CODE" = 3 ] || fail "the uninstaller answered No exited with $EXIT_CODE"
+run=$saved_run folder=$saved_folder pid=$saved_pid
+export HOME="$run/home" XDG_RUNTIME_DIR="$run/home"
 
 echo "- the command in UninstallString removes everything of ours and keeps the user's own files"
 registry="$HOME/.config/fenwix-host-registry/HKEY_CURRENT_USER.reg"

@@ -17,7 +17,7 @@ TEST(InstallerWithoutDisplay, EndsWithExitCodeOneAndKeepsItsLog) {
     const fs::path program = dir / "FenwixSetup";
     fs::copy_file(FENWIX_BINARY_DIR "/bin/FenwixSetup", program);
 
-    const auto result = test::run_process({program.string()}, {{"HOME", dir.path().string()}},
+    const auto result = test::run_process({program.string()}, {{"HOME", dir.path().string()}, {"XDG_RUNTIME_DIR", dir.path().string()}},
                                           {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
 
     ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.err;

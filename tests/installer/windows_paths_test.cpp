@@ -30,6 +30,13 @@ TEST(WindowsPaths, TheProductFolderIsAddedOnceWhateverTheCase) {
         {"d:\\", "d:\\Fenwix"},
         {"D:/Games/", "D:/Games/Fenwix"},
         {"\\\\server\\share\\Games", "\\\\server\\share\\Games\\Fenwix"},
+        // A trailing "." is a trailing separator.
+        {"D:\\Games\\Fenwix\\.", "D:\\Games\\Fenwix\\."},
+        {"D:\\Games\\.", "D:\\Games\\Fenwix"},
+        {"D:\\Games\\.\\", "D:\\Games\\Fenwix"},
+        {"D:\\Games\\.\\.", "D:\\Games\\Fenwix"},
+        {"D:\\.", "D:\\Fenwix"},
+        {"D:\\Games\\.hidden", "D:\\Games\\.hidden\\Fenwix"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ensure_product_folder(c.folder), c.expected) << c.folder;

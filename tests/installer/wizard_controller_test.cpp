@@ -23,6 +23,13 @@ TEST(EnsureProductFolder, JoinsFenwixUnlessTheLastComponentAlreadyIsIt) {
         {"/", "/Fenwix"},
         {"", "Fenwix"},
         {"Fenwix", "Fenwix"},
+        // A trailing "." is a trailing separator.
+        {"/games/Fenwix/.", "/games/Fenwix/."},
+        {"/games/.", "/games/Fenwix"},
+        {"/games/./", "/games/Fenwix"},
+        {"/games/./.", "/games/Fenwix"},
+        {"/.", "/Fenwix"},
+        {"/games/..", "/games/../Fenwix"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ensure_product_folder(c.folder), c.expected) << c.folder;
@@ -120,6 +127,23 @@ TEST_F(WizardControllerTest, ASuccessfulRunWalksEveryPageAndLaunchesOnFinish) {
     EXPECT_EQ(launches_, std::vector<std::string>{"/data/games/Fenwix"});
     EXPECT_FALSE(window_->visible);
     EXPECT_EQ(toolkit_.quit_requests, 1);
+}
+
+// A folder picker opened before Install can still set the field afterwards;
+// Finish starts the program of the folder that was installed, in the
+// spelling the installation used.
+TEST_F(WizardControllerTest, FinishLaunchesTheFolderTheInstallationUsed) {
+    window_->page = WizardPage::Preview;
+    window_->path = "/data//games/Fenwix/";
+    window_->next_clicked();
+    window_->path = "/elsewhere/Fenwix";
+    run_workers();
+    ASSERT_EQ(requests_.size(), 1u);
+    EXPECT_EQ(requests_[0].install_dir, "/data//games/Fenwix/");
+    window_->next_clicked();
+    ASSERT_EQ(window_->page, WizardPage::Finish);
+    window_->next_clicked();
+    EXPECT_EQ(launches_, std::vector<std::string>{"/data/games/Fenwix"});
 }
 
 TEST_F(WizardControllerTest, AFailedInstallationShowsItsErrorAndNeverLaunches) {

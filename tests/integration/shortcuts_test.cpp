@@ -88,20 +88,17 @@ TEST(DesktopEntry, AMissingProgramFailsBothLinksWithTheSameCause) {
     EXPECT_TRUE(log.records().empty());
 }
 
-TEST(ShellLink, RecordsOptionsAndTheTargetsMetadata) {
+TEST(ShellLink, RecordsTheNameFolderAndTheTargetsMetadata) {
     test::HostHome home;
     const fs::path target = install_program(home, "Fenwix", "twelve bytes");
     const fs::path link = home / "Links/Deeper/Custom.lnk";
-    ShortcutOptions options;
-    options.name = "Fenwix Beta";
-    options.arguments = "--open \"fenwix-launcher://x y\"";
-    options.icon = home / "Apps/Fenwix/icon.ico";
-    ASSERT_TRUE(create_shortcut(target, link, options).has_value());
+    ASSERT_TRUE(create_shortcut(target, link).has_value());
 
     const auto info = test::lnkinfo(link);
-    EXPECT_EQ(info.at("Description"), "Fenwix Beta");
-    EXPECT_EQ(info.at("Command line arguments"), *options.arguments);
-    EXPECT_EQ(info.at("Icon location"), options.icon->string());
+    EXPECT_EQ(info.at("Description"), "Fenwix");
+    EXPECT_EQ(info.at("Working directory"), target.parent_path().string());
+    EXPECT_FALSE(info.contains("Command line arguments"));
+    EXPECT_FALSE(info.contains("Icon location"));
     EXPECT_EQ(info.at("Local path"), target.string());
     EXPECT_EQ(info.at("Drive type"), "Fixed (3)");
     EXPECT_EQ(info.at("File attribute flags"), "0x00000080");

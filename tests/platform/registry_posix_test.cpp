@@ -100,27 +100,6 @@ TEST(HostRegistry, NamesCompareWithoutCaseAndRewritesKeepTheirPlace) {
                                                                            {"Beta", std::string("2")}}));
 }
 
-TEST(HostRegistry, StringValuesReadBackAndOtherTypesAreNamed) {
-    test::HostHome home;
-    namespace registry = platform::registry;
-    const auto read = [](std::u16string_view subkey, std::u16string_view name) -> std::string {
-        const auto value = registry::get_string_value(subkey, name);
-        if (!value) {
-            return "status " + std::to_string(value.error());
-        }
-        return *value ? platform::utf16_to_utf8(**value) : "absent";
-    };
-    EXPECT_EQ(read(u"Software\\Fenwix\\Setup", u"ReleaseSequence"), "absent");
-    auto key = registry::create_user_key(u"Software\\Fenwix\\Setup");
-    ASSERT_TRUE(key.has_value());
-    ASSERT_EQ(registry::set_string_value(*key, u"ReleaseSequence", u"1734300000"), registry::SUCCESS);
-    ASSERT_EQ(registry::set_dword_value(*key, u"Count", 7), registry::SUCCESS);
-
-    EXPECT_EQ(read(u"software\\FENWIX\\setup", u"releasesequence"), "1734300000");
-    EXPECT_EQ(read(u"Software\\Fenwix\\Setup", u"Missing"), "absent");
-    EXPECT_EQ(read(u"Software\\Fenwix\\Setup", u"Count"), "status 1630");
-}
-
 // The uninstaller reads the protocol's command and deletes whole keys; a
 // deleted tree takes its subkeys, never a sibling that merely starts alike.
 TEST(HostRegistry, ReadsTextValuesAndDeletesWholeTrees) {

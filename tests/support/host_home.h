@@ -11,14 +11,15 @@
 namespace fenwix::test {
 
 // Points HOME and the XDG base folders at a fresh temporary home for the
-// lifetime of the object, so known folders, the host registry and shortcuts
-// land there. The previous values come back afterwards.
+// lifetime of the object, so known folders, the host registry, shortcuts and
+// the one-setup-at-a-time lock land there. The previous values come back afterwards.
 class HostHome {
 public:
     HostHome() {
         set("HOME", dir_.path());
         set("XDG_CONFIG_HOME", dir_ / ".config");
         set("XDG_DATA_HOME", dir_ / ".local/share");
+        set("XDG_RUNTIME_DIR", dir_.path());
     }
     HostHome(const HostHome&) = delete;
     HostHome& operator=(const HostHome&) = delete;

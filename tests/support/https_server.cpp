@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -90,6 +92,14 @@ HttpsServer::HttpsServer(Certificate certificate) {
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     for (int i = 0; i < 500 && !server_->is_running(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // Said here, not later as a refused connection that reads like the fault
+    // under test.
+    if (!server_->is_running()) {
+        server_->stop();
+        thread_.join();
+        throw std::runtime_error(fmt::format("the test server on 127.0.0.1:{} did not start listening within 5 s",
+                                             port_));
     }
 }
 

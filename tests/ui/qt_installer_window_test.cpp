@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "installer/logfile.h"
 #include "ui/qt/qt_toolkit.h"
 #include "support/log_capture.h"
 
@@ -108,6 +109,21 @@ TEST(QtInstallerWindow, AWarningAfterTheWindowLoadedGoesToTheLog) {
     EXPECT_TRUE(std::ranges::any_of(records, [](const test::CapturedRecord& record) {
         return record.level == log::Level::Warn && record.message.find("late.qml") != std::string::npos;
     })) << ::testing::PrintToString(logs.messages());
+}
+
+// Qt reports a missing system call under Wine as an uncategorised critical
+// message; a clean run must not keep its log for it.
+TEST(QtToolkit, UncategorisedMessagesAreTheToolkitsAndDropped) {
+    (void)toolkit();
+    test::LogCapture logs;
+    qCritical("EnableNonClientDpiScaling() failed for HWND 0x1 (120) (Call not implemented.)");
+    qWarning("an uncategorised warning");
+    const auto records = logs.records();
+    ASSERT_EQ(records.size(), 2u) << ::testing::PrintToString(logs.messages());
+    for (const auto& record : records) {
+        EXPECT_EQ(record.module_path, QT_DEFAULT_CATEGORY_MODULE) << record.message;
+        EXPECT_TRUE(is_noisy_module(record.module_path)) << record.module_path;
+    }
 }
 
 TEST(QtInstallerWindow, TheViewWritesBackWhatTheUserEdits) {

@@ -16,10 +16,12 @@
 #include "installer/install_pipeline.h"
 #include "installer/release_sequence.h"
 #include "installer/running_instance.h"
+#include "installer/single_run.h"
 #include "installer/uninstall_entry.h"
 #include "integration/shortcuts.h"
 #include "integration/url_protocol.h"
 #include "manifest/local_manifest.h"
+#include "platform/instance_guard.h"
 #include "platform/self_removal.h"
 #include "support/file_text.h"
 #include "support/folder_network.h"
@@ -164,6 +166,11 @@ TEST_F(Uninstall, NoAndARunningFenwixRemoveNothing) {
     ASSERT_EQ(::posix_spawn(&pid, fake.c_str(), nullptr, nullptr, argv, environ), 0);
     for (int i = 0; i < 50 && !is_app_running_now().value_or(false); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!is_app_running_now()) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        FAIL() << "the process list did not show " << fake << " within 1 s";
     }
     Services real = services();
     real.is_app_running = default_services().is_app_running;
@@ -397,6 +404,31 @@ TEST_F(UninstallProgram, SilentExitCodesAndTheKeptLog) {
 
 // The temporary folder is shared with other users: a link planted at the
 // log's name must not lead the log into a file of the user's.
+// Started while Fenwix Setup (or another uninstaller) runs for the same
+// user, it touches nothing, not even a log of its own.
+TEST_F(UninstallProgram, WhileASetupProgramRunsItTouchesNothing) {
+    struct Case {
+        platform::GuardedProgram running;
+        std::string_view said;
+    };
+    for (const Case c : {Case{platform::GuardedProgram::Installer, SETUP_RUNNING_FOR_UNINSTALLER},
+                         Case{platform::GuardedProgram::Uninstaller, UNINSTALLER_ALREADY_RUNNING}}) {
+        auto running = platform::take_instance_guard(c.running);
+        ASSERT_TRUE(running.has_value() && running->held());
+        auto result = run("y\\n");
+        EXPECT_EQ(result.exit_code, EXIT_OTHER_SETUP_RUNNING) << result.err;
+        EXPECT_EQ(result.err, "Fenwix Uninstall: " + std::string(c.said) + "\n");
+        result = run("", {"/S"});
+        EXPECT_EQ(result.exit_code, EXIT_OTHER_SETUP_RUNNING) << result.err;
+        EXPECT_EQ(result.err, "");
+        expect_everything_installed();
+        EXPECT_TRUE(fs::exists(program()));
+        EXPECT_FALSE(fs::exists(log()));
+    }
+    // Once the other one has ended, it runs.
+    EXPECT_EQ(run("y\\n").exit_code, EXIT_DONE);
+}
+
 TEST_F(UninstallProgram, ALinkPlantedAtTheLogsNameIsNotFollowed) {
     const fs::path victim = temp / "victim.txt";
     test::write_file(victim, "the user's own file");

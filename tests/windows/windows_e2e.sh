@@ -41,6 +41,7 @@ xvfb_pid=
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null
   [ -n "$proxy_pid" ] && kill "$proxy_pid" 2>/dev/null
+  [ -z "${log_reader:-}" ] || kill "$log_reader" 2>/dev/null || true
   wineserver -k >/dev/null 2>&1 || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   "$tools/serve.sh" stop "$work/server" 2>/dev/null || true
@@ -94,21 +95,11 @@ resource=$(win version "$(winepath -w "$uninstaller" 2>/dev/null | tr -d '\r')")
 grep -aqF 'level="asInvoker"' "$uninstaller" || fail "the uninstaller's manifest lacks asInvoker"
 echo "  FenwixUninstaller.exe: Fenwix Uninstaller 2.0.0 with its icon, asInvoker"
 
-# Wine 8 lacks EnableNonClientDpiScaling. Qt calls it for each window of a
-# per-monitor DPI aware program that Wine does not report as aware in version
-# 2 (Wine reports every window as per-monitor aware, whatever the process
-# asks for) and logs the failure as an error, so under Wine the program keeps
-# its log after every run. On Windows 10 and 11 the program is per-monitor
-# aware in version 2 and Qt makes no such call. A clean run here is one whose
-# log holds that record and no other warning or error.
-wine_only='ERROR default] EnableNonClientDpiScaling() failed for HWND [0-9a-fx]* ([0-9]*) (Call not implemented.)$'
+# Qt's uncategorised messages are the toolkit's and stay out of the log, so
+# Wine 8's missing EnableNonClientDpiScaling (which Qt reports as a critical
+# message for each window) no longer keeps the log of a clean run.
 no_log_after_clean_run() {
-  [ -e "$run/FenwixSetup.log" ] || return 0
-  local other
-  other=$(grep -E ' (ERROR|WARN) ' "$run/FenwixSetup.log" | grep -v -e "$wine_only" || true)
-  [ -z "$other" ] || fail "a clean run left its log with: $other"
-  grep -q -e "$wine_only" "$run/FenwixSetup.log" || fail "a clean run left its log"
-  echo "  the log holds only the record of Wine's missing EnableNonClientDpiScaling"
+  [ ! -e "$run/FenwixSetup.log" ] || fail "a clean run left its log: $(cat "$run/FenwixSetup.log")"
 }
 
 # Each run: a fresh copy of the program in its own folder (its log goes beside it).
@@ -189,6 +180,20 @@ echo "  'Select Installation Folder' opened, Back worked meanwhile, C:\\users\\P
 step "a full install: every file, the local manifest, the registry, the links, the launch, no log"
 new_run 1
 start
+# A second copy brings this wizard to the front and ends at once; it leaves
+# the log alone and shows no box of its own.
+wine "$run/FenwixSetup.exe" >/dev/null 2>&1 & second=$!
+wait_for_exit "$second" 60 || { kill "$second"; fail "a second copy still runs beside the first"; }
+[ "$EXIT_CODE" = 0 ] || fail "a second copy exited with $EXIT_CODE"
+! xdotool search --onlyvisible --name '^Fenwix Setup$' >/dev/null 2>&1 \
+  || fail "the second copy showed a message box instead of raising the wizard"
+[ "$(grep -c 'FenwixInstaller::logfile\] Started ' "$run/FenwixSetup.log")" = 1 ] \
+  && head -n 1 "$run/FenwixSetup.log" | grep -q 'INFO  FenwixInstaller::logfile\] Fenwix 2.0.0 (' \
+  || fail "the second copy touched the first one's log: $(cat "$run/FenwixSetup.log")"
+# The uninstaller does not run beside it (silent: no box, exit code 4).
+code=0; wine "$uninstaller" /S >/dev/null 2>&1 || code=$?
+[ "$code" = 4 ] || fail "the uninstaller beside a running setup exited with $code"
+echo "  a second copy ended with exit code 0 and raised the wizard; the uninstaller refused with 4"
 [ "$WIDTH" = 850 ] && [ "$HEIGHT" = 580 ] || fail "window is ${WIDTH}x${HEIGHT}"
 shot 0-welcome
 wizard_next; shot 1-location
@@ -541,6 +546,9 @@ export HTTPS_PROXY="http://127.0.0.1:$proxy_port"
 unset NO_PROXY no_proxy
 new_run 5
 start
+# A clean run deletes its log at the end: a reader that holds it open keeps
+# what it said.
+tail -c +1 --follow=descriptor "$run/FenwixSetup.log" > "$run/log-copy.txt" 2>/dev/null & log_reader=$!
 to_preview; wizard_next
 wait_for_file "$folder/.fenwix_manifest.json" 120 || fail "nothing was installed into $folder"
 wait_for_text 'Installation complete' "$run/FenwixSetup.log" 60 || fail "the installation did not complete"
@@ -587,9 +595,12 @@ echo "  both links: the shell reads the folder; their UTF-16 target is $exe_win 
 wait_for_file "$folder/fenwix-started.txt" 120 || fail "Fenwix.exe was not started"
 grep -qF "Fenwix started as $exe_win in $folder_win" "$folder/fenwix-started.txt" \
   || fail "Fenwix.exe ran elsewhere: $(cat "$folder/fenwix-started.txt")"
-# The log is UTF-8 and kept under Wine (see no_log_after_clean_run).
+# The log is UTF-8.
+wait_for_text 'Installer exiting' "$run/log-copy.txt" 10 || true
+kill "$log_reader" 2>/dev/null || true
+log_reader=
 for record in "Default install path: $folder_win" "Starting install into $folder_win " "Launching $exe_win"; do
-  grep -qF "$record" "$run/FenwixSetup.log" || fail "the log has no '$record': $(grep -F 'INFO' "$run/FenwixSetup.log" | head -20)"
+  grep -qF "$record" "$run/log-copy.txt" || fail "the log had no '$record': $(grep -F 'INFO' "$run/log-copy.txt" | head -20)"
 done
 no_log_after_clean_run
 echo "  registry values, both links, the launch and the log name $folder_win as it is"

@@ -37,8 +37,11 @@ private:
     std::unique_ptr<QQmlApplicationEngine> engine_;
 };
 
-// Routes Qt's messages into the log; a fatal one (no display, no platform
-// plugin) is the fatal start-up error.
+// The module path of Qt's messages that name no category.
+inline constexpr std::string_view QT_DEFAULT_CATEGORY_MODULE = "qt.default";
+
+// Routes Qt's messages into the log under their category; a fatal one (no
+// display, no platform plugin) is the fatal start-up error.
 void route_qt_messages_to_log();
 
 // The host's error box while Qt has a real display; the system's (or standard

@@ -65,6 +65,12 @@ public:
         for (int i = 0; i < 500 && !accepts_connections(port_); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        if (!accepts_connections(port_)) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+            throw std::runtime_error(
+                fmt::format("tinyproxy did not accept connections on 127.0.0.1:{} within 5 s", port_));
+        }
     }
     Tinyproxy(const Tinyproxy&) = delete;
     Tinyproxy& operator=(const Tinyproxy&) = delete;

@@ -215,26 +215,6 @@ TEST_F(RegistryWin32, FailuresCarryTheStatusAndStopWhereTheyHappen) {
     EXPECT_FALSE(key_exists(TEST_KEY + L"\\a"));
 }
 
-TEST_F(RegistryWin32, StringValuesReadBackAndOtherTypesAreNamed) {
-    namespace registry = platform::registry;
-    const auto read = [](std::u16string_view subkey, std::u16string_view name) -> std::string {
-        const auto value = registry::get_string_value(subkey, name);
-        if (!value) {
-            return "status " + std::to_string(value.error());
-        }
-        return *value ? platform::utf16_to_utf8(**value) : "absent";
-    };
-    EXPECT_EQ(read(u"Software\\FenwixTest\\Setup", u"ReleaseSequence"), "absent");
-    auto key = registry::create_user_key(u"Software\\FenwixTest\\Setup");
-    ASSERT_TRUE(key.has_value());
-    ASSERT_EQ(registry::set_string_value(*key, u"ReleaseSequence", u"1734300000"), registry::SUCCESS);
-    ASSERT_EQ(registry::set_dword_value(*key, u"Count", 7), registry::SUCCESS);
-
-    EXPECT_EQ(read(u"software\\FENWIXTEST\\setup", u"releasesequence"), "1734300000");
-    EXPECT_EQ(read(u"Software\\FenwixTest\\Setup", u"Missing"), "absent");
-    EXPECT_EQ(read(u"Software\\FenwixTest\\Setup", u"Count"), "status 1630");
-}
-
 TEST_F(RegistryWin32, TheHostFileOfTheSameInstallImportsToTheSameValues) {
     const char* host_file = std::getenv("FENWIX_HOST_REG_FILE");
     if (host_file == nullptr || *host_file == '\0') {

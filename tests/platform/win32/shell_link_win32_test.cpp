@@ -64,14 +64,14 @@ TEST_F(ShellLinkWin32, TheShellReadsOurLinksTargetFolderAndName) {
     ASSERT_EQ(create_desktop_shortcut(target), (std::expected<void, std::string>{}));
     ASSERT_EQ(add_start_menu_entry(target), (std::expected<void, std::string>{}));
     const fs::path custom_link = dir / L"Links" / L"Custom.lnk";
-    ASSERT_TRUE(create_shortcut(target, custom_link, ShortcutOptions{"Fenwix Beta", std::nullopt, std::nullopt}));
+    ASSERT_TRUE(create_shortcut(target, custom_link));
 
     struct Case {
         fs::path link;
         std::wstring description;
     };
     for (const Case& c : {Case{desktop_link, L"Fenwix"}, Case{start_menu_link, L"Fenwix"},
-                          Case{custom_link, L"Fenwix Beta"}}) {
+                          Case{custom_link, L"Fenwix"}}) {
         SCOPED_TRACE(c.link.string());
         const auto loaded = load_link(c.link);
         ASSERT_TRUE(loaded.has_value()) << "the shell did not load the link";
