@@ -103,6 +103,7 @@ std::expected<std::unique_ptr<Painter>, std::string> Painter::create() {
             }
         }
     }
+    painter->find_weights();
     for (std::size_t i = 0; i < PICTURE_COUNT; ++i) {
         painter->sources_[i] = decode_resource(painter->imaging_.get(), PICTURE_RESOURCES[i]);
     }
@@ -130,12 +131,71 @@ Painter::~Painter() {
     }
 }
 
+// The weights the face has as the system's classic font list groups it: the
+// upright fonts whose Win32 family name is the face's own. A semibold that
+// the system files under a family of its own ("Open Sans Semibold") is not
+// among them, and text asked for at 600 is drawn bold, as the host's
+// toolkit draws it (its font list is the classic one).
+void Painter::find_weights() {
+    Com<IDWriteFontFamily> family;
+    if (!family_found_ || FAILED(fonts_->GetFontFamily(family_index_, family.out()))) {
+        return;
+    }
+    for (UINT32 i = 0; i < family->GetFontCount(); ++i) {
+        Com<IDWriteFont> font;
+        if (FAILED(family->GetFont(i, font.out())) || font->GetStyle() != DWRITE_FONT_STYLE_NORMAL ||
+            font->GetStretch() != DWRITE_FONT_STRETCH_NORMAL) {
+            continue;
+        }
+        Com<IDWriteLocalizedStrings> names;
+        BOOL exists = FALSE;
+        if (FAILED(font->GetInformationalStrings(DWRITE_INFORMATIONAL_STRING_WIN32_FAMILY_NAMES, names.out(), &exists))) {
+            continue;
+        }
+        bool own = !exists;  // no classic name: the face's own
+        for (UINT32 k = 0; exists && k < names->GetCount(); ++k) {
+            UINT32 length = 0;
+            if (SUCCEEDED(names->GetStringLength(k, &length))) {
+                std::wstring name(length + 1, L'\0');
+                if (SUCCEEDED(names->GetString(k, name.data(), length + 1))) {
+                    name.resize(length);
+                    own = own || name == family_;
+                }
+            }
+        }
+        if (own) {
+            weights_.push_back(static_cast<int>(font->GetWeight()));
+        }
+    }
+}
+
+// The nearest weight the face has; between two as near, the heavier.
+int Painter::weight_of(int wanted) const {
+    int best = wanted;
+    int distance = 1 << 20;
+    for (int weight : weights_) {
+        const int d = std::abs(weight - wanted);
+        if (d < distance || (d == distance && weight > best)) {
+            best = weight;
+            distance = d;
+        }
+    }
+    return best;
+}
+
+void Painter::set_scale(float scale) {
+    if (scale != scale_) {
+        scale_ = scale;
+        metrics_.clear();
+    }
+}
+
 bool Painter::begin(HDC dc, int width, int height, float scale) {
     const RECT area{0, 0, width, height};
     if (FAILED(target_->BindDC(dc, &area))) {
         return false;
     }
-    scale_ = scale;
+    set_scale(scale);
     // Logical pixels in, physical pixels out.
     target_->SetDpi(96.0f * scale, 96.0f * scale);
     target_->SetTextAntialiasMode(D2D1_TEXT_ANTIALIAS_MODE_GRAYSCALE);
@@ -299,7 +359,7 @@ IDWriteTextFormat* Painter::format(const TextStyle& style) {
     auto found = formats_.find(key);
     if (found == formats_.end()) {
         Com<IDWriteTextFormat> created;
-        write_factory_->CreateTextFormat(family_.c_str(), nullptr, static_cast<DWRITE_FONT_WEIGHT>(style.weight),
+        write_factory_->CreateTextFormat(family_.c_str(), nullptr, static_cast<DWRITE_FONT_WEIGHT>(weight_of(style.weight)),
                                          DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL, style.size, L"en-us",
                                          created.out());
         found = formats_.emplace(key, std::move(created)).first;
@@ -378,22 +438,36 @@ float Painter::line_height(const TextStyle& style) {
     return m.ascent + m.descent;
 }
 
+// The host's toolkit takes a line's ascent and descent from the system's
+// classic text metrics of the font at its pixel size; so does this window,
+// so lines are as high and as far apart as there.
 Painter::LineMetrics Painter::line_metrics(const TextStyle& style) {
     const auto key = std::make_pair(static_cast<int>(std::lround(style.size * 100)), style.weight);
     if (auto found = metrics_.find(key); found != metrics_.end()) {
         return found->second;
     }
     LineMetrics metrics;
-    Com<IDWriteFontFamily> family;
-    Com<IDWriteFont> font;
-    if (family_found_ && SUCCEEDED(fonts_->GetFontFamily(family_index_, family.out())) &&
-        SUCCEEDED(family->GetFirstMatchingFont(static_cast<DWRITE_FONT_WEIGHT>(style.weight), DWRITE_FONT_STRETCH_NORMAL,
-                                               DWRITE_FONT_STYLE_NORMAL, font.out()))) {
-        DWRITE_FONT_METRICS design{};
-        font->GetMetrics(&design);
-        const float per_unit = style.size / static_cast<float>(design.designUnitsPerEm);
-        metrics.ascent = std::round(static_cast<float>(design.ascent) * per_unit);
-        metrics.descent = std::round(static_cast<float>(design.descent) * per_unit);
+    LOGFONTW font{};
+    font.lfHeight = -static_cast<LONG>(std::lround(style.size * scale_));
+    font.lfWeight = weight_of(style.weight);
+    font.lfCharSet = DEFAULT_CHARSET;
+    family_.copy(font.lfFaceName, std::min<std::size_t>(family_.size(), LF_FACESIZE - 1));
+    const HDC dc = CreateCompatibleDC(nullptr);
+    const HFONT made = CreateFontIndirectW(&font);
+    if (dc != nullptr && made != nullptr) {
+        const HGDIOBJ before = SelectObject(dc, made);
+        TEXTMETRICW text{};
+        if (GetTextMetricsW(dc, &text) != 0) {
+            metrics.ascent = static_cast<float>(text.tmAscent) / scale_;
+            metrics.descent = static_cast<float>(text.tmDescent) / scale_;
+        }
+        SelectObject(dc, before);
+    }
+    if (made != nullptr) {
+        DeleteObject(made);
+    }
+    if (dc != nullptr) {
+        DeleteDC(dc);
     }
     metrics_.emplace(key, metrics);
     return metrics;

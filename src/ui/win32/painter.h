@@ -127,6 +127,8 @@ public:
     // Draws into `dc` (a bitmap of `width` by `height` physical pixels) at
     // `scale` physical pixels per logical one, between begin and end.
     bool begin(HDC dc, int width, int height, float scale);
+    // The scale text is measured at (begin sets it too).
+    void set_scale(float scale);
     void end();
 
     void fill(Rect rect, Colour colour, float radius = 0);
@@ -168,6 +170,8 @@ private:
         float descent = 0;
     };
     LineMetrics line_metrics(const TextStyle& style);
+    void find_weights();
+    int weight_of(int wanted) const;
     ID2D1SolidColorBrush* brush(Colour colour);
     ID2D1LinearGradientBrush* gradient(D2D1_POINT_2F from, D2D1_POINT_2F to, Colour start, Colour end);
     void fill_ring(Rect rect, float radius, ID2D1Brush* brush);
@@ -193,6 +197,7 @@ private:
     Com<IDWriteFontCollection> fonts_;
     UINT32 family_index_ = 0;
     bool family_found_ = false;
+    std::vector<int> weights_;
     // Each picture scaled once to the size it is drawn at, in physical pixels.
     struct Scaled {
         int width = 0;

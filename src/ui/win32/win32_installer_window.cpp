@@ -37,9 +37,30 @@ TextStyle style(TypeStyle type, Rgba c, Align align = Align::Left) {
     return TextStyle{static_cast<float>(type.size), type.weight == 0 ? 400 : type.weight, colour(c), align};
 }
 
-bool is_push_button(Control which) { return which != Control::DesktopShortcut && which != Control::StartMenu; }
+bool is_check_box(Control which) {
+    return which == Control::DesktopShortcut || which == Control::StartMenu || which == Control::Launch;
+}
+bool is_push_button(Control which) { return !is_check_box(which) && which != Control::Folder; }
+
+// The page a control belongs to; the frame's own controls belong to none.
+std::optional<WizardPage> page_of(Control which) {
+    switch (which) {
+    case Control::DesktopShortcut:
+    case Control::StartMenu:
+        return WizardPage::Welcome;
+    case Control::Folder:
+    case Control::Browse:
+    case Control::Reset:
+        return WizardPage::Location;
+    case Control::Launch:
+        return WizardPage::Finish;
+    default:
+        return std::nullopt;
+    }
+}
 
 WNDPROC button_proc = nullptr;
+WNDPROC edit_proc = nullptr;
 
 }  // namespace
 
@@ -82,6 +103,7 @@ std::expected<std::shared_ptr<Win32InstallerWindow>, std::string> Win32Installer
         return std::unexpected("CreateWindowEx failed: " + platform::last_os_error().text());
     }
     self->scale_ = static_cast<float>(GetDpiForWindow(window)) / 96.0f;
+    self->painter_->set_scale(self->scale_);
     self->create_controls();
     self->set_logical_size(static_cast<float>(WINDOW_WIDTH), static_cast<float>(WINDOW_HEIGHT));
     self->layout();
@@ -119,6 +141,12 @@ Win32InstallerWindow::~Win32InstallerWindow() {
         DeleteObject(buffer_bitmap_);
         DeleteDC(buffer_dc_);
     }
+    if (edit_font_ != nullptr) {
+        DeleteObject(edit_font_);
+    }
+    if (edit_brush_ != nullptr) {
+        DeleteObject(edit_brush_);
+    }
 }
 
 HWND Win32InstallerWindow::control(Control which) const { return controls_[slot(which)]; }
@@ -126,21 +154,28 @@ HWND Win32InstallerWindow::control(Control which) const { return controls_[slot(
 void Win32InstallerWindow::create_controls() {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     for (Control which : CONTROLS) {
-        // Owner-drawn: each shows its part of the window's picture, which
-        // the window draws with the control's state.
-        const HWND control =
-            CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_TABSTOP | BS_OWNERDRAW, 0, 0, 0, 0, window_,
-                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(which)), instance, nullptr);
+        // Owner-drawn buttons: each shows its part of the window's picture,
+        // which the window draws with the control's state. The folder's text
+        // is a plain EDIT control inside the field the window draws.
+        const bool edit = which == Control::Folder;
+        const HWND control = CreateWindowExW(
+            0, edit ? L"EDIT" : L"BUTTON", L"",
+            WS_CHILD | WS_TABSTOP | (edit ? static_cast<DWORD>(ES_LEFT | ES_AUTOHSCROLL) : static_cast<DWORD>(BS_OWNERDRAW)),
+            0, 0, 0, 0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(which)), instance, nullptr);
         if (control == nullptr) {
             panic("could not create the window's controls: " + platform::last_os_error().text());
         }
         const auto previous =
             reinterpret_cast<WNDPROC>(SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&control_proc)));
-        button_proc = previous;
+        (edit ? edit_proc : button_proc) = previous;
         controls_[slot(which)] = control;
     }
+    SendMessageW(control(Control::Folder), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
     SetWindowTextW(control(Control::DesktopShortcut), wide(wizard_text::DESKTOP_SHORTCUT).c_str());
     SetWindowTextW(control(Control::StartMenu), wide(wizard_text::START_MENU).c_str());
+    SetWindowTextW(control(Control::Browse), wide(wizard_text::BROWSE).c_str());
+    SetWindowTextW(control(Control::Reset), wide(wizard_text::RESET_TO_DEFAULT).c_str());
+    SetWindowTextW(control(Control::Launch), wide(wizard_text::LAUNCH).c_str());
     SetWindowTextW(control(Control::Minimize), wide(wizard_text::MINIMIZE).c_str());
     SetWindowTextW(control(Control::Close), wide(wizard_text::CLOSE).c_str());
 }
@@ -160,7 +195,29 @@ void Win32InstallerWindow::set_current_page(WizardPage page) {
 
 void Win32InstallerWindow::set_install_path(std::string path) {
     install_path_ = std::move(path);
+    set_edit_text(install_path_);
     redraw();
+}
+
+// The field's text from the controller: no edit of the user's.
+void Win32InstallerWindow::set_edit_text(const std::string& text) {
+    const HWND edit = control(Control::Folder);
+    if (edit == nullptr) {
+        return;
+    }
+    const int length = GetWindowTextLengthW(edit);
+    std::wstring shown(static_cast<std::size_t>(length) + 1, L'\0');
+    GetWindowTextW(edit, shown.data(), length + 1);
+    shown.resize(static_cast<std::size_t>(length));
+    const std::wstring wanted = wide(text);
+    if (shown != wanted) {
+        setting_text_ = true;
+        SetWindowTextW(edit, wanted.c_str());
+        // The caret after the text, where typing goes on.
+        const auto end = static_cast<WPARAM>(wanted.size());
+        SendMessageW(edit, EM_SETSEL, end, static_cast<LPARAM>(end));
+        setting_text_ = false;
+    }
 }
 
 void Win32InstallerWindow::set_create_desktop_shortcut(bool value) {
@@ -185,6 +242,8 @@ void Win32InstallerWindow::set_desktop_shortcut_unavailable(bool value) {
 
 void Win32InstallerWindow::set_launch_after_install(bool value) {
     launch_after_install_ = value;
+    layout();
+    retarget(Clock::now());
     redraw();
 }
 
@@ -205,6 +264,7 @@ void Win32InstallerWindow::set_total_size(std::string text) {
 
 void Win32InstallerWindow::set_component_rows(std::vector<ComponentRow> rows) {
     component_rows_ = std::move(rows);
+    layout();
     redraw();
 }
 
@@ -216,18 +276,28 @@ void Win32InstallerWindow::set_log_lines(std::shared_ptr<LineList> lines) {
     if (auto* before = dynamic_cast<Win32LineList*>(log_lines_.get())) {
         before->changed = nullptr;
     }
-    ours->changed = [this] { redraw(); };
+    ours->changed = [this] {
+        scroll_status(0, 0);
+        redraw();
+    };
     log_lines_ = std::move(lines);
+    measured_lines_ = 0;
+    widest_line_ = 0;
+    scroll_x_ = 0;
+    scroll_y_ = 0;
+    scroll_status(0, 0);
     redraw();
 }
 
 void Win32InstallerWindow::set_log_line_count(int count) {
     log_line_count_ = count;
+    follow_newest_line();
     redraw();
 }
 
 void Win32InstallerWindow::set_install_progress(float value) {
     install_progress_ = value;
+    progress_fill_.set(static_cast<float>(progress_fraction(value)), Clock::now(), T.motion.progress_ms);
     redraw();
 }
 
@@ -243,12 +313,15 @@ void Win32InstallerWindow::set_install_finished(bool value) {
 
 void Win32InstallerWindow::set_install_succeeded(bool value) {
     install_succeeded_ = value;
+    layout();
+    update_controls();
     retarget(Clock::now());
     redraw();
 }
 
 void Win32InstallerWindow::set_install_error(std::string text) {
     install_error_ = std::move(text);
+    layout();
     redraw();
 }
 
@@ -318,16 +391,29 @@ void Win32InstallerWindow::update_controls() {
     SetWindowTextW(control(Control::Maximize),
                    wide(is_maximized() ? wizard_text::RESTORE : wizard_text::MAXIMIZE).c_str());
 
-    const bool welcome = current_page_ == WizardPage::Welcome;
     EnableWindow(control(Control::DesktopShortcut), desktop_shortcut_unavailable_ ? FALSE : TRUE);
+    // Only the open page's controls exist for the pointer, the keyboard
+    // and a screen reader; the window draws the fading ones itself.
+    const FinishState finish = finish_state(install_succeeded_, install_error_, launch_after_install_);
     for (Control which : CONTROLS) {
-        ShowWindow(control(which), (is_push_button(which) || welcome) ? SW_SHOWNA : SW_HIDE);
+        const auto page = page_of(which);
+        bool shown = !page || *page == current_page_;
+        if (which == Control::Launch) {
+            shown = shown && finish.launch_card_shown;
+        }
+        const HWND handle = control(which);
+        if (!shown && handle != nullptr && GetFocus() == handle) {
+            SetFocus(window_);
+        }
+        ShowWindow(handle, shown ? SW_SHOWNA : SW_HIDE);
     }
 }
 
 void Win32InstallerWindow::place_focus() {
     const HWND next = control(Control::Next);
-    if (IsWindowEnabled(next) != 0) {
+    if (current_page_ == WizardPage::Location) {
+        SetFocus(control(Control::Folder));
+    } else if (IsWindowEnabled(next) != 0) {
         SetFocus(next);
     } else {
         SetFocus(window_);
@@ -373,15 +459,32 @@ void Win32InstallerWindow::retarget(Clock::time_point now) {
                                            : colour(p.hairline),
                                  now, m.button_ms);
             break;
+        case Control::Browse:
+        case Control::Reset:
+            control_fill_[i].set(hovered ? colour(p.hover) : clear, now, m.button_ms);
+            break;
+        case Control::Folder:
+            field_focus_.set(field_focused() ? 1.0f : 0.0f, now, m.focus_ms);
+            break;
         case Control::DesktopShortcut:
-        case Control::StartMenu: {
-            const bool checked = which == Control::DesktopShortcut ? create_desktop_shortcut_ : add_to_start_menu_;
+        case Control::StartMenu:
+        case Control::Launch: {
+            const bool checked = which == Control::DesktopShortcut ? create_desktop_shortcut_
+                                 : which == Control::StartMenu     ? add_to_start_menu_
+                                                                   : launch_after_install_;
             control_fill_[i].set(checked ? colour(p.selected) : clear, now, m.check_ms);
             control_border_[i].set(colour(checked ? p.box_border_checked : p.box_border), now, m.check_ms);
             break;
         }
         }
     }
+}
+
+// The field shows its focus once the user is in it: by a click into it, or
+// by the keyboard. Placed there by the page, it looks as it did.
+bool Win32InstallerWindow::field_focused() const {
+    const HWND edit = controls_[slot(Control::Folder)];
+    return edit != nullptr && GetFocus() == edit && (pressed_in_field_ || focus_from_keyboard_);
 }
 
 bool Win32InstallerWindow::animating() const { return picture_moving_ || moving(Clock::now()); }
@@ -391,14 +494,40 @@ bool Win32InstallerWindow::moving(Clock::time_point now) const {
         return std::ranges::any_of(values, [now](const auto& value) { return value.running(now); });
     };
     return any(page_opacity_) || any(step_fill_) || any(step_border_) || any(step_name_) || any(control_fill_) ||
-           any(control_border_) || any(icon_opacity_);
+           any(control_border_) || any(icon_opacity_) || field_focus_.running(now) || progress_fill_.running(now);
 }
 
 // ------------------------------------------------------------------- layout
 
 void Win32InstallerWindow::set_scale(float scale) {
     scale_ = scale;
+    painter_->set_scale(scale);
     layout();
+}
+
+// The field's text in the window's face at the body size, for this scale.
+void Win32InstallerWindow::update_edit_font() {
+    const HWND edit = control(Control::Folder);
+    if (edit == nullptr) {
+        return;
+    }
+    const int height = -static_cast<int>(std::lround(static_cast<float>(T.type.body.size) * scale_));
+    LOGFONTW font{};
+    font.lfHeight = height;
+    font.lfWeight = FW_NORMAL;
+    font.lfCharSet = DEFAULT_CHARSET;
+    font.lfQuality = ANTIALIASED_QUALITY;
+    const std::wstring& family = painter_->family();
+    family.copy(font.lfFaceName, std::min<std::size_t>(family.size(), LF_FACESIZE - 1));
+    const HFONT made = CreateFontIndirectW(&font);
+    if (made == nullptr) {
+        return;
+    }
+    SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(made), FALSE);
+    if (edit_font_ != nullptr) {
+        DeleteObject(edit_font_);
+    }
+    edit_font_ = made;
 }
 
 Rect Win32InstallerWindow::control_rect(Control which) const {
@@ -414,9 +543,22 @@ Rect Win32InstallerWindow::control_rect(Control which) const {
     case Control::Next:
         return rect(frame_.next_button);
     case Control::DesktopShortcut:
-        return welcome_.rows[0];
+        return pages_.welcome.rows[0];
     case Control::StartMenu:
-        return welcome_.rows[1];
+        return pages_.welcome.rows[1];
+    case Control::Browse:
+        return pages_.location.browse;
+    case Control::Reset:
+        return pages_.location.reset;
+    case Control::Launch:
+        return pages_.finish.launch_row;
+    case Control::Folder: {
+        // One line of text, inset from the field's ends and centred in it.
+        const Rect field = pages_.location.field;
+        const float inset = static_cast<float>(T.sizes.field_padding);
+        const float line = painter_->line_height(style(T.type.body, T.palette.text_primary));
+        return Rect{field.x + inset, field.y + (field.height - line) / 2, field.width - 2 * inset, line};
+    }
     }
     return {};
 }
@@ -428,27 +570,8 @@ void Win32InstallerWindow::layout() {
     const double height = client.bottom / static_cast<double>(scale_);
     frame_ = frame_layout(width, height);
 
-    // The page stack: title, description, a spacer, then the card, all
-    // page_spacing apart.
-    const Sizes& s = T.sizes;
-    const Rect content = rect(frame_.page_content);
-    const float spacing = static_cast<float>(s.page_spacing);
-    const PageText text = page_text(WizardPage::Welcome, install_succeeded_);
-    const TextStyle title = style(T.type.page_title, T.palette.text_primary);
-    TextStyle body = style(T.type.body, T.palette.text_secondary);
-    body.wrap = true;
-    float y = content.y;
-    welcome_.title = Rect{content.x, y, content.width, painter_->line_height(title)};
-    y += welcome_.title.height + spacing;
-    const std::wstring description = wide(text.description);
-    welcome_.description = Rect{content.x, y, content.width, painter_->text_height(description, content.width, body)};
-    y += welcome_.description.height + spacing + static_cast<float>(s.header_spacer) + spacing;
-    const float padding = static_cast<float>(s.card_padding);
-    const float row = static_cast<float>(s.check_row_height);
-    welcome_.card = Rect{content.x, y, content.width, 2 * padding + 2 * row + static_cast<float>(s.options_row_spacing)};
-    welcome_.rows[0] = Rect{content.x + padding, y + padding, content.width - 2 * padding, row};
-    welcome_.rows[1] = Rect{content.x + padding, y + padding + row + static_cast<float>(s.options_row_spacing),
-                            content.width - 2 * padding, row};
+    layout_pages();
+    update_edit_font();
 
     // Each control on the physical pixels its rectangle covers.
     for (Control which : CONTROLS) {
@@ -543,8 +666,22 @@ void Win32InstallerWindow::draw_scene(Clock::time_point now) {
             continue;
         }
         painter_->push_opacity(opacity, colour(T.palette.panel));
-        if (page == WizardPage::Welcome) {
+        switch (page) {
+        case WizardPage::Welcome:
             draw_welcome(now);
+            break;
+        case WizardPage::Location:
+            draw_location(now);
+            break;
+        case WizardPage::Preview:
+            draw_preview(now);
+            break;
+        case WizardPage::Installation:
+            draw_installation(now);
+            break;
+        case WizardPage::Finish:
+            draw_finish(now);
+            break;
         }
         painter_->pop_opacity();
     }
@@ -651,23 +788,20 @@ void Win32InstallerWindow::draw_footer(Clock::time_point now) {
 
 void Win32InstallerWindow::draw_welcome(Clock::time_point now) {
     const Palette& p = T.palette;
-    const PageText text = page_text(WizardPage::Welcome, install_succeeded_);
-    painter_->text(wide(text.title), welcome_.title, style(T.type.page_title, p.text_primary));
-    TextStyle body = style(T.type.body, p.text_secondary);
-    body.wrap = true;
-    painter_->text(wide(text.description), welcome_.description, body);
-    draw_card(welcome_.card);
+    const WelcomeLayout& welcome = pages_.welcome;
+    draw_header(WizardPage::Welcome, welcome.header);
+    draw_card(welcome.card);
 
     if (desktop_shortcut_unavailable_) {
         painter_->push_opacity(static_cast<float>(T.motion.disabled_row_opacity),
                                colour(p.card_top).over(colour(p.panel)));
     }
-    draw_check_row(Control::DesktopShortcut, welcome_.rows[0], wide(wizard_text::DESKTOP_SHORTCUT),
+    draw_check_row(Control::DesktopShortcut, welcome.rows[0], wide(wizard_text::DESKTOP_SHORTCUT),
                    create_desktop_shortcut_, now);
     if (desktop_shortcut_unavailable_) {
         painter_->pop_opacity();
     }
-    draw_check_row(Control::StartMenu, welcome_.rows[1], wide(wizard_text::START_MENU), add_to_start_menu_, now);
+    draw_check_row(Control::StartMenu, welcome.rows[1], wide(wizard_text::START_MENU), add_to_start_menu_, now);
 }
 
 // Cards lie on the window's panel.
@@ -712,7 +846,7 @@ void Win32InstallerWindow::draw_focus_ring(Clock::time_point) {
     }
     const HWND focused = GetFocus();
     for (Control which : CONTROLS) {
-        if (control(which) != focused || IsWindowVisible(focused) == 0) {
+        if (control(which) != focused || IsWindowVisible(focused) == 0 || which == Control::Folder) {
             continue;
         }
         Rect r = control_rect(which);
@@ -721,7 +855,8 @@ void Win32InstallerWindow::draw_focus_ring(Clock::time_point) {
             // Around the box and its label, clear of both.
             const float outset = static_cast<float>(T.sizes.focus_outset);
             const std::wstring label = wide(which == Control::DesktopShortcut ? wizard_text::DESKTOP_SHORTCUT
-                                                                              : wizard_text::START_MENU);
+                                            : which == Control::StartMenu     ? wizard_text::START_MENU
+                                                                              : wizard_text::LAUNCH);
             const float natural = static_cast<float>(T.sizes.check_box + T.sizes.check_label_gap) +
                                   painter_->text_width(label, style(T.type.body, T.palette.text_secondary));
             r = Rect{r.x - outset, r.y, natural + 2 * outset, r.height};
@@ -734,6 +869,28 @@ void Win32InstallerWindow::draw_focus_ring(Clock::time_point) {
 // ------------------------------------------------------------------- input
 
 void Win32InstallerWindow::on_command(int id, int code) {
+    if (id == static_cast<int>(Control::Folder)) {
+        if (code == EN_CHANGE && !setting_text_) {
+            // The user's edit: the field's text is install-path itself.
+            const HWND edit = control(Control::Folder);
+            const int length = GetWindowTextLengthW(edit);
+            std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+            GetWindowTextW(edit, text.data(), length + 1);
+            text.resize(static_cast<std::size_t>(length));
+            install_path_ = platform::win32::to_utf8(text);
+            redraw();
+            if (install_path_edited_) {
+                install_path_edited_(install_path_);
+            }
+        } else if (code == EN_SETFOCUS || code == EN_KILLFOCUS) {
+            if (code == EN_KILLFOCUS) {
+                pressed_in_field_ = false;
+            }
+            retarget(Clock::now());
+            redraw();
+        }
+        return;
+    }
     if (code != BN_CLICKED) {
         return;
     }
@@ -770,6 +927,17 @@ void Win32InstallerWindow::on_command(int id, int code) {
     case Control::StartMenu:
         set_add_to_start_menu(!add_to_start_menu_);
         break;
+    case Control::Launch:
+        set_launch_after_install(!launch_after_install_);
+        break;
+    case Control::Browse:
+        call(browse_clicked_);
+        break;
+    case Control::Reset:
+        call(reset_path_clicked_);
+        break;
+    case Control::Folder:
+        break;
     }
 }
 
@@ -801,8 +969,12 @@ bool Win32InstallerWindow::filter_message(MSG& message) {
     default:
         break;
     }
-    if (from_keyboard != focus_from_keyboard_) {
+    if (message.hwnd == controls_[slot(Control::Folder)] && message.message == WM_LBUTTONDOWN) {
+        pressed_in_field_ = true;
+    }
+    if (from_keyboard != focus_from_keyboard_ || message.message == WM_LBUTTONDOWN) {
         focus_from_keyboard_ = from_keyboard;
+        retarget(Clock::now());
         redraw();
     }
     if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN) {
@@ -832,13 +1004,15 @@ LRESULT CALLBACK Win32InstallerWindow::control_proc(HWND control, UINT message, 
         } else if (message == WM_MOUSELEAVE) {
             self->tracking_ = nullptr;
             self->on_hover(control, false);
-        } else if (message == WM_SETFOCUS || message == WM_KILLFOCUS) {
+        } else if ((message == WM_SETFOCUS || message == WM_KILLFOCUS) &&
+                   GetDlgCtrlID(control) != static_cast<int>(Control::Folder)) {
             const LRESULT result = CallWindowProcW(button_proc, control, message, wparam, lparam);
             self->redraw();
             return result;
         }
     }
-    return CallWindowProcW(button_proc, control, message, wparam, lparam);
+    const WNDPROC original = GetDlgCtrlID(control) == static_cast<int>(Control::Folder) ? edit_proc : button_proc;
+    return CallWindowProcW(original, control, message, wparam, lparam);
 }
 
 LRESULT CALLBACK Win32InstallerWindow::window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -943,6 +1117,37 @@ LRESULT Win32InstallerWindow::handle_message(UINT message, WPARAM wparam, LPARAM
     case WM_COMMAND:
         on_command(LOWORD(wparam), HIWORD(wparam));
         return 0;
+    case WM_CTLCOLOREDIT: {
+        // The field's text on the field's colour, which lies on a card.
+        const Palette& p = T.palette;
+        const Colour field = colour(p.field).over(colour(p.card_top).over(colour(p.panel)));
+        const auto byte = [](float v) { return static_cast<BYTE>(std::lround(v * 255)); };
+        const COLORREF background = RGB(byte(field.r), byte(field.g), byte(field.b));
+        if (edit_brush_ == nullptr) {
+            edit_brush_ = CreateSolidBrush(background);
+        }
+        const auto dc = reinterpret_cast<HDC>(wparam);
+        SetTextColor(dc, RGB(p.text_primary.r, p.text_primary.g, p.text_primary.b));
+        SetBkColor(dc, background);
+        return reinterpret_cast<LRESULT>(edit_brush_);
+    }
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL: {
+        // The status list scrolls under the wheel, three rows a notch.
+        if (current_page_ != WizardPage::Installation) {
+            return 0;
+        }
+        const float notches = static_cast<float>(GET_WHEEL_DELTA_WPARAM(wparam)) / WHEEL_DELTA;
+        const float step = 3.0f * static_cast<float>(T.sizes.status_row_height);
+        const bool sideways = message == WM_MOUSEHWHEEL || (GET_KEYSTATE_WPARAM(wparam) & MK_SHIFT) != 0;
+        if (sideways) {
+            scroll_status((message == WM_MOUSEHWHEEL ? notches : -notches) * step, 0);
+        } else {
+            scroll_status(0, -notches * step);
+        }
+        redraw();
+        return 0;
+    }
     case WM_TIMER:
         if (wparam == ANIMATION_TIMER) {
             redraw();

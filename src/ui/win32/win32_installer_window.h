@@ -26,15 +26,20 @@ class Win32Toolkit;
 enum class Control : int {
     DesktopShortcut = 101,
     StartMenu,
+    Folder,  // an EDIT control: the folder field's text
+    Browse,
+    Reset,
+    Launch,
     Back,
     Next,
     Minimize,
     Maximize,
     Close,
 };
-inline constexpr std::array<Control, 7> CONTROLS{Control::DesktopShortcut, Control::StartMenu, Control::Back,
-                                                 Control::Next,            Control::Minimize,  Control::Maximize,
-                                                 Control::Close};
+inline constexpr std::array<Control, 11> CONTROLS{
+    Control::DesktopShortcut, Control::StartMenu, Control::Folder,   Control::Browse,
+    Control::Reset,           Control::Launch,    Control::Back,     Control::Next,
+    Control::Minimize,        Control::Maximize,  Control::Close};
 
 // log-lines as this window shows them: the window repaints when a line is added.
 class Win32LineList final : public LineList {
@@ -49,12 +54,44 @@ private:
     std::vector<std::string> lines_;
 };
 
-// Where the window put the parts of the Welcome page, in logical pixels.
-struct WelcomeLayout {
+// Where the window put the parts of each page, in logical pixels. Only the
+// frame is fixed; the pages follow from the heights of their texts.
+struct PageHeader {
     Rect title;
     Rect description;
+    float content_y = 0;  // where the page's own items begin
+};
+struct WelcomeLayout {
+    PageHeader header;
     Rect card;
     std::array<Rect, 2> rows;  // the two check box rows, as wide as the card's content
+};
+struct LocationLayout {
+    PageHeader header;
+    Rect card, heading, explanation, field, browse, space, reset;
+};
+struct PreviewLayout {
+    PageHeader header;
+    Rect options_card;
+    std::array<Rect, 3> rows;
+    Rect components_card, heading;
+    std::vector<Rect> components;
+    Rect separator, total;
+};
+struct InstallationLayout {
+    PageHeader header;
+    Rect track, percent, log_box, list;
+};
+struct FinishLayout {
+    PageHeader header;
+    Rect error, card, launch_row, note;
+};
+struct PageLayouts {
+    WelcomeLayout welcome;
+    LocationLayout location;
+    PreviewLayout preview;
+    InstallationLayout installation;
+    FinishLayout finish;
 };
 
 // The wizard window drawn with Windows' own means: a frameless, resizable,
@@ -134,7 +171,11 @@ public:
     HWND handle() const { return window_; }
     HWND control(Control which) const;
     FrameLayout frame() const { return frame_; }
-    WelcomeLayout welcome() const { return welcome_; }
+    WelcomeLayout welcome() const { return pages_.welcome; }
+    const PageLayouts& pages() const { return pages_; }
+    // The status list's scroll offset (logical pixels from the top) and how
+    // far it can scroll.
+    float status_scroll() const { return scroll_y_; }
     std::optional<std::uint32_t> pixel(int x, int y) const;
     // Whether an animation is still running (the picture is not final yet).
     bool animating() const;
@@ -144,6 +185,7 @@ private:
     Win32InstallerWindow(Win32Toolkit& toolkit, std::unique_ptr<Painter> painter);
     static LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     static LRESULT CALLBACK control_proc(HWND control, UINT message, WPARAM wparam, LPARAM lparam);
+    bool field_focused() const;
     LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
     bool filter_message(MSG& message);
 
@@ -159,6 +201,18 @@ private:
     void draw_sidebar(Clock::time_point now);
     void draw_footer(Clock::time_point now);
     void draw_welcome(Clock::time_point now);
+    void draw_location(Clock::time_point now);
+    void draw_preview(Clock::time_point now);
+    void draw_installation(Clock::time_point now);
+    void draw_finish(Clock::time_point now);
+    void draw_header(WizardPage page, const PageHeader& header);
+    void draw_secondary_button(Control which, std::wstring_view label, Clock::time_point now);
+    void layout_pages();
+    PageHeader layout_header(WizardPage page);
+    void follow_newest_line();
+    void scroll_status(float dx, float dy);
+    void set_edit_text(const std::string& text);
+    void update_edit_font();
     void draw_card(Rect card);
     void draw_check_row(Control which, Rect row, std::wstring_view label, bool checked, Clock::time_point now);
     void draw_focus_ring(Clock::time_point now);
@@ -178,7 +232,17 @@ private:
     HWND tracking_ = nullptr;
     float scale_ = 1;
     FrameLayout frame_{};
-    WelcomeLayout welcome_{};
+    PageLayouts pages_{};
+    float scroll_x_ = 0;
+    float scroll_y_ = 0;
+    float widest_line_ = 0;
+    std::size_t measured_lines_ = 0;
+    bool setting_text_ = false;
+    bool pressed_in_field_ = false;
+    HFONT edit_font_ = nullptr;
+    HBRUSH edit_brush_ = nullptr;
+    Animated<float> field_focus_;
+    Animated<float> progress_fill_;
     bool focus_from_keyboard_ = false;
     bool dragging_ = false;
     Point press_{};
