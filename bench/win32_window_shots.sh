@@ -8,7 +8,9 @@
 #   bench/win32_window_shots.sh MINGW_BUILD REFERENCE_FOLDER OUT_FOLDER
 # MINGW_BUILD is the Windows check's build (build-mingw); REFERENCE_FOLDER
 # holds windows_e2e.sh's screenshots (0-welcome.png ... 4-finished.png).
-# DISPLAY must name an X server (run it under xvfb-run -a -s '-screen 0 1920x1080x24').
+# Each page at 96, 120, 144 and 192 DPI (the check's files dpi120-*.png and
+# so on). DISPLAY must name an X server large enough for the window at 200 %
+# (xvfb-run -a -s '-screen 0 3840x2160x24').
 set -euo pipefail
 build=$(cd "$1" && pwd)
 reference=$(cd "$2" && pwd)
@@ -42,24 +44,37 @@ shot_page() {
   shift 4
   wine "$program" "$page" "path=$path" "$@" & local pid=$!
   wizard_wait_window "$pid" 60 || { echo "$name: no window"; return 1; }
-  xdotool mousemove $((X + rest_x)) $((Y + rest_y))
+  xdotool mousemove $((X + $(wizard_px "$rest_x"))) $((Y + $(wizard_px "$rest_y")))
   wizard_shot "$out/$name.png"
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
 }
 next_x=$((850 - 24 - 54)) next_y=$((580 - 32))
-shot_page 0-welcome 0 $((850 - 16 - 17)) 25
-shot_page 1-location 1 $next_x $next_y "${sizes[@]}"
-shot_page 2-preview 2 $next_x $next_y "${sizes[@]}" "${rows[@]}"
-shot_page 3-installation 3 $next_x $next_y "${sizes[@]}" "${rows[@]}" "${lines[@]}" progress=1 finished=1 succeeded=1
-shot_page 4-finished 4 $next_x $next_y "${sizes[@]}" "${rows[@]}" progress=1 finished=1 succeeded=1
-mkdir -p "$work/reference"
-for page in 0-welcome 1-location 2-preview 3-installation 4-finished; do
-  cp "$reference/$page.png" "$work/reference/"
+names=()
+for dpi in 96 120 144 192; do
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w
+  WIZARD_SCALE=$(awk -v d="$dpi" 'BEGIN { print d / 96 }')
+  prefix=
+  # The check's first picture at 100 % follows a click on the close button;
+  # at the other scales the pointer is elsewhere.
+  welcome_x=$((850 - 16 - 17)) welcome_y=25
+  if [ "$dpi" != 96 ]; then prefix=dpi$dpi- welcome_x=500 welcome_y=400; fi
+  shot_page "${prefix}0-welcome" 0 $welcome_x $welcome_y
+  shot_page "${prefix}1-location" 1 $next_x $next_y "${sizes[@]}"
+  shot_page "${prefix}2-preview" 2 $next_x $next_y "${sizes[@]}" "${rows[@]}"
+  shot_page "${prefix}3-installation" 3 $next_x $next_y "${sizes[@]}" "${rows[@]}" "${lines[@]}" progress=1 finished=1 succeeded=1
+  shot_page "${prefix}4-finished" 4 $next_x $next_y "${sizes[@]}" "${rows[@]}" progress=1 finished=1 succeeded=1
+  for page in 0-welcome 1-location 2-preview 3-installation 4-finished; do names+=("$prefix$page"); done
+done
+mkdir -p "$work/reference" "$out/diff"
+for name in "${names[@]}"; do
+  cp "$reference/$name.png" "$work/reference/"
 done
 echo "Exact (every level counts):"
 "$repo/bench/page_diff.sh" "$work/reference" "$out" "$out/diff" || true
 echo "Differing by more than 10% of the range (text and edges, not rounding):"
-for page in 0-welcome 1-location 2-preview 3-installation 4-finished; do
-  echo "$page.png: $(compare -fuzz 10% -metric AE "$work/reference/$page.png" "$out/$page.png" "$out/diff/$page-fuzz10.png" 2>&1 | cut -d' ' -f1) pixels"
+for name in "${names[@]}"; do
+  echo "$name.png: $(compare -fuzz 10% -metric AE "$work/reference/$name.png" "$out/$name.png" "$out/diff/$name-fuzz10.png" 2>&1 | cut -d' ' -f1) pixels"
 done

@@ -1188,6 +1188,17 @@ LRESULT Win32InstallerWindow::handle_message(UINT message, WPARAM wparam, LPARAM
             ShowWindow(window_, SW_HIDE);
         }
         return 0;
+    case WM_INITMENUPOPUP:
+        // The system menu (Alt+Space): Windows greys Size for a window without
+        // a sizing frame, but this one resizes at its edges, so the keyboard
+        // gets Size as well, as the window is not maximized.
+        if (HIWORD(lparam) != 0) {
+            DefWindowProcW(window_, message, wparam, lparam);
+            EnableMenuItem(reinterpret_cast<HMENU>(wparam), SC_SIZE,
+                           MF_BYCOMMAND | (is_maximized() || IsIconic(window_) != 0 ? MF_GRAYED : MF_ENABLED));
+            return 0;
+        }
+        break;
     case DM_GETDEFID:
         return MAKELRESULT(static_cast<int>(Control::Next), DC_HASDEFID);
     default:

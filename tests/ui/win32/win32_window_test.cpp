@@ -488,5 +488,118 @@ TEST_F(Win32Window, TheFocusRingShowsOnlyAfterAKey) {
     EXPECT_LT(edge().r, ring.r - 20) << "after a click";
 }
 
+std::wstring wide_text_of(HWND control) {
+    const int length = GetWindowTextLengthW(control);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    GetWindowTextW(control, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+TEST_F(Win32Window, TheFolderFieldIsInstallPathAndReportsOnlyTheUsersEdits) {
+    std::vector<std::string> edits;
+    window_->on_install_path_edited([&](const std::string& text) { edits.push_back(text); });
+    window_->set_install_path("C:\\Users\\Zoë\\Fenwix");
+    window_->set_current_page(WizardPage::Location);
+    settle();
+    const HWND field = window_->control(Control::Folder);
+    EXPECT_EQ(GetFocus(), field) << "the Location page starts in the field";
+    EXPECT_NE(IsWindowVisible(field), 0);
+    EXPECT_EQ(wide_text_of(field), L"C:\\Users\\Zoë\\Fenwix");
+    EXPECT_TRUE(edits.empty()) << "the controller's own write is no edit";
+
+    // Typing goes on after the text; each change is an edit with the whole text.
+    SendMessageW(field, WM_CHAR, L'2', 1);
+    EXPECT_EQ(window_->install_path(), "C:\\Users\\Zoë\\Fenwix2");
+    ASSERT_EQ(edits.size(), 1u);
+    EXPECT_EQ(edits.back(), "C:\\Users\\Zoë\\Fenwix2");
+    // Cleared, the field leaves install-path empty and still reports it.
+    SendMessageW(field, EM_SETSEL, 0, -1);
+    SendMessageW(field, WM_CHAR, VK_BACK, 1);
+    EXPECT_EQ(window_->install_path(), "");
+    ASSERT_EQ(edits.size(), 2u);
+    EXPECT_EQ(edits.back(), "");
+
+    int browses = 0;
+    int resets = 0;
+    window_->on_browse_clicked([&] { ++browses; });
+    window_->on_reset_path_clicked([&] { ++resets; });
+    EXPECT_EQ(text_of(window_->control(Control::Browse)), "Browse...");
+    EXPECT_EQ(text_of(window_->control(Control::Reset)), "Reset to Default");
+    click(Control::Browse);
+    click(Control::Reset);
+    EXPECT_EQ(browses, 1);
+    EXPECT_EQ(resets, 1);
+
+    // The Welcome page's rows are not there for Tab or a screen reader now.
+    EXPECT_EQ(IsWindowVisible(window_->control(Control::DesktopShortcut)), 0);
+    window_->set_current_page(WizardPage::Preview);
+    settle();
+    EXPECT_EQ(IsWindowVisible(field), 0);
+}
+
+TEST_F(Win32Window, TheStatusListFollowsItsNewestLineUntilTheUserScrollsAway) {
+    window_->set_current_page(WizardPage::Installation);
+    auto lines = window_->make_line_list();
+    window_->set_log_lines(lines);
+    const auto add = [&](int count, bool tell) {
+        for (int i = 0; i < count; ++i) {
+            lines->append(fmt::format("Downloading file {}...", lines->size()));
+        }
+        if (tell) {
+            window_->set_log_line_count(static_cast<int>(lines->size()));
+        }
+    };
+    add(3, true);
+    EXPECT_EQ(window_->status_scroll(), 0.0f) << "while all fit, the list stays at the top";
+    add(40, true);
+    const float list = window_->pages().installation.list.height;
+    const float bottom = 18.0f * 43 - list;
+    EXPECT_FLOAT_EQ(window_->status_scroll(), bottom);
+    // An append without the count shows the row but does not scroll.
+    add(1, false);
+    EXPECT_FLOAT_EQ(window_->status_scroll(), bottom);
+    // The wheel scrolls away; the next line brings the list back down.
+    SendMessageW(window_->handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(px(500), px(400)));
+    EXPECT_FLOAT_EQ(window_->status_scroll(), bottom - 3 * 18);
+    add(1, true);
+    EXPECT_FLOAT_EQ(window_->status_scroll(), 18.0f * 45 - list);
+}
+
+TEST_F(Win32Window, TheProgressBarShowsTheClampedFraction) {
+    window_->set_current_page(WizardPage::Installation);
+    const Rect track = window_->pages().installation.track;
+    const Pixel panel = opaque(T.palette.panel);
+    const auto middle_of = [&](double x) { return at(x, track.y + track.height / 2); };
+    for (const auto& [value, filled] : {std::pair{1.5f, true}, std::pair{-1.0f, false}, std::pair{0.5f, true}}) {
+        SCOPED_TRACE(value);
+        window_->set_install_progress(value);
+        settle();
+        EXPECT_TRUE(looks_like(middle_of(track.x + 6), filled ? opaque(T.palette.text_primary) : over(T.palette.track, panel)));
+    }
+    // Half: white up to the middle, the track after it.
+    EXPECT_TRUE(looks_like(middle_of(track.x + track.width / 2 - 4), opaque(T.palette.text_primary)));
+    EXPECT_TRUE(looks_like(middle_of(track.x + track.width / 2 + 4), over(T.palette.track, panel)));
+}
+
+TEST_F(Win32Window, TheFinishPageOffersTheLaunchOnlyAfterASuccess) {
+    window_->set_install_finished(true);
+    window_->set_current_page(WizardPage::Finish);
+    settle();
+    const HWND launch = window_->control(Control::Launch);
+    EXPECT_EQ(IsWindowVisible(launch), 0) << "after a failure";
+    window_->set_install_succeeded(true);
+    settle();
+    EXPECT_NE(IsWindowVisible(launch), 0);
+    EXPECT_EQ(text_of(launch), "Launch Fenwix");
+    const float with_note = window_->pages().finish.card.height;
+    click(Control::Launch);
+    EXPECT_FALSE(window_->launch_after_install());
+    EXPECT_LT(window_->pages().finish.card.height, with_note) << "the permissions note went";
+    click(Control::Launch);
+    EXPECT_TRUE(window_->launch_after_install());
+    EXPECT_EQ(window_->pages().finish.card.height, with_note);
+}
+
 }  // namespace
 }  // namespace fenwix::ui::win32
