@@ -11,6 +11,7 @@
 # Each page at 96, 120, 144 and 192 DPI (the check's files dpi120-*.png and
 # so on). DISPLAY must name an X server large enough for the window at 200 %
 # (xvfb-run -a -s '-screen 0 3840x2160x24').
+# FENWIX_SHOT_DPIS="96" limits the run to the scales named.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 reference=$(cd "$2" && pwd)
@@ -51,7 +52,7 @@ shot_page() {
 }
 next_x=$((850 - 24 - 54)) next_y=$((580 - 32))
 names=()
-for dpi in 96 120 144 192; do
+for dpi in ${FENWIX_SHOT_DPIS:-96 120 144 192}; do
   wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
   wineserver -k >/dev/null 2>&1 || true
   wineserver -w

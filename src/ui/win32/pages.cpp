@@ -262,12 +262,13 @@ void Win32InstallerWindow::draw_installation(Clock::time_point now) {
     }
     painter_->pop_clip();
 
-    // Scroll bars only while the lines do not fit: a rounded handle along
-    // the list's right and bottom edges.
+    // Scroll bars only while the lines do not fit, and only while the list
+    // moves and a moment after: a rounded handle along the list's right and
+    // bottom edges, as the host's list shows it.
     const float content_height = row * static_cast<float>(count);
     const float bar = 6;
     const float pad = 2;
-    const Colour handle = colour(p.scroll_handle).with_opacity(0.5f);
+    const Colour handle = colour(p.scroll_handle).with_opacity(bar_opacity_.value(now));
     if (content_height > in.list.height && in.list.height > 0) {
         const float track = in.list.height - 2 * pad;
         const float length = std::max(bar * 2, track * in.list.height / content_height);
@@ -318,8 +319,16 @@ void Win32InstallerWindow::scroll_status(float dx, float dy) {
     }
     const float max_y = std::max(0.0f, row * static_cast<float>(count) - list.height);
     const float max_x = std::max(0.0f, widest_line_ - list.width);
-    scroll_y_ = std::clamp(scroll_y_ + dy, 0.0f, max_y);
-    scroll_x_ = std::clamp(scroll_x_ + dx, 0.0f, max_x);
+    const float y = std::clamp(scroll_y_ + dy, 0.0f, max_y);
+    const float x = std::clamp(scroll_x_ + dx, 0.0f, max_x);
+    if (x != scroll_x_ || y != scroll_y_) {
+        // Shown at once, faded out 450 ms after the list last moved, over 200 ms.
+        const auto now = Clock::now();
+        bar_opacity_.jump(0.75f);
+        bar_opacity_.set(0.0f, now, 200, 450);
+    }
+    scroll_x_ = x;
+    scroll_y_ = y;
 }
 
 }  // namespace fenwix::ui::win32

@@ -438,36 +438,28 @@ float Painter::line_height(const TextStyle& style) {
     return m.ascent + m.descent;
 }
 
-// The host's toolkit takes a line's ascent and descent from the system's
-// classic text metrics of the font at its pixel size; so does this window,
-// so lines are as high and as far apart as there.
+// A line is as high as the face's ascent and descent together at the pixel
+// size, rounded up to a whole pixel, as the host's toolkit sizes a text item;
+// the baseline lies the unrounded ascent below the line's top.
 Painter::LineMetrics Painter::line_metrics(const TextStyle& style) {
     const auto key = std::make_pair(static_cast<int>(std::lround(style.size * 100)), style.weight);
     if (auto found = metrics_.find(key); found != metrics_.end()) {
         return found->second;
     }
     LineMetrics metrics;
-    LOGFONTW font{};
-    font.lfHeight = -static_cast<LONG>(std::lround(style.size * scale_));
-    font.lfWeight = weight_of(style.weight);
-    font.lfCharSet = DEFAULT_CHARSET;
-    family_.copy(font.lfFaceName, std::min<std::size_t>(family_.size(), LF_FACESIZE - 1));
-    const HDC dc = CreateCompatibleDC(nullptr);
-    const HFONT made = CreateFontIndirectW(&font);
-    if (dc != nullptr && made != nullptr) {
-        const HGDIOBJ before = SelectObject(dc, made);
-        TEXTMETRICW text{};
-        if (GetTextMetricsW(dc, &text) != 0) {
-            metrics.ascent = static_cast<float>(text.tmAscent) / scale_;
-            metrics.descent = static_cast<float>(text.tmDescent) / scale_;
-        }
-        SelectObject(dc, before);
-    }
-    if (made != nullptr) {
-        DeleteObject(made);
-    }
-    if (dc != nullptr) {
-        DeleteDC(dc);
+    Com<IDWriteFontFamily> family;
+    Com<IDWriteFont> font;
+    if (family_found_ && SUCCEEDED(fonts_->GetFontFamily(family_index_, family.out())) &&
+        SUCCEEDED(family->GetFirstMatchingFont(static_cast<DWRITE_FONT_WEIGHT>(weight_of(style.weight)),
+                                               DWRITE_FONT_STRETCH_NORMAL, DWRITE_FONT_STYLE_NORMAL, font.out()))) {
+        DWRITE_FONT_METRICS design{};
+        font->GetMetrics(&design);
+        // In physical pixels, where the toolkit rounds.
+        const float per_unit = style.size * scale_ / static_cast<float>(design.designUnitsPerEm);
+        const float ascent = static_cast<float>(design.ascent) * per_unit;
+        const float height = std::ceil(static_cast<float>(design.ascent + design.descent) * per_unit - 0.001f);
+        metrics.ascent = ascent / scale_;
+        metrics.descent = (height - ascent) / scale_;
     }
     metrics_.emplace(key, metrics);
     return metrics;

@@ -217,6 +217,7 @@ void Win32InstallerWindow::set_edit_text(const std::string& text) {
         const auto end = static_cast<WPARAM>(wanted.size());
         SendMessageW(edit, EM_SETSEL, end, static_cast<LPARAM>(end));
         setting_text_ = false;
+        measure_edit_text_offset();
     }
 }
 
@@ -494,7 +495,8 @@ bool Win32InstallerWindow::moving(Clock::time_point now) const {
         return std::ranges::any_of(values, [now](const auto& value) { return value.running(now); });
     };
     return any(page_opacity_) || any(step_fill_) || any(step_border_) || any(step_name_) || any(control_fill_) ||
-           any(control_border_) || any(icon_opacity_) || field_focus_.running(now) || progress_fill_.running(now);
+           any(control_border_) || any(icon_opacity_) || field_focus_.running(now) || progress_fill_.running(now) ||
+           bar_opacity_.running(now);
 }
 
 // ------------------------------------------------------------------- layout
@@ -503,6 +505,27 @@ void Win32InstallerWindow::set_scale(float scale) {
     scale_ = scale;
     painter_->set_scale(scale);
     layout();
+}
+
+// How far in from the EDIT's left edge its first character starts, once the
+// field has text to measure; the field is moved out by as much.
+void Win32InstallerWindow::measure_edit_text_offset() {
+    const HWND edit = control(Control::Folder);
+    if (edit == nullptr || GetWindowTextLengthW(edit) == 0) {
+        return;
+    }
+    const LRESULT at = SendMessageW(edit, EM_POSFROMCHAR, 0, 0);
+    if (at == -1) {
+        return;
+    }
+    const int x = static_cast<short>(LOWORD(at));
+    if (x > 0) {
+        RECT place{};
+        GetWindowRect(edit, &place);
+        MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&place), 2);
+        MoveWindow(edit, place.left - x, place.top, place.right - place.left + x, place.bottom - place.top, FALSE);
+        edit_text_offset_ += x;
+    }
 }
 
 // The field's text in the window's face at the body size, for this scale.
@@ -524,6 +547,7 @@ void Win32InstallerWindow::update_edit_font() {
         return;
     }
     SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(made), FALSE);
+    edit_text_offset_ = 0;
     if (edit_font_ != nullptr) {
         DeleteObject(edit_font_);
     }
@@ -577,8 +601,15 @@ void Win32InstallerWindow::layout() {
     for (Control which : CONTROLS) {
         const Rect r = control_rect(which);
         const auto px = [this](float v) { return static_cast<int>(std::lround(v * scale_)); };
-        MoveWindow(control(which), px(r.x), px(r.y), px(r.right()) - px(r.x), px(r.bottom()) - px(r.y), FALSE);
+        int left = px(r.x);
+        if (which == Control::Folder) {
+            // The EDIT puts its first character a few pixels in from its own
+            // left edge, even with no margins: the text itself starts at the padding.
+            left -= edit_text_offset_;
+        }
+        MoveWindow(control(which), left, px(r.y), px(r.right()) - left, px(r.bottom()) - px(r.y), FALSE);
     }
+    measure_edit_text_offset();
 }
 
 // ------------------------------------------------------------------ drawing

@@ -213,6 +213,7 @@ private:
     void scroll_status(float dx, float dy);
     void set_edit_text(const std::string& text);
     void update_edit_font();
+    void measure_edit_text_offset();
     void draw_card(Rect card);
     void draw_check_row(Control which, Rect row, std::wstring_view label, bool checked, Clock::time_point now);
     void draw_focus_ring(Clock::time_point now);
@@ -240,9 +241,11 @@ private:
     bool setting_text_ = false;
     bool pressed_in_field_ = false;
     HFONT edit_font_ = nullptr;
+    int edit_text_offset_ = 0;
     HBRUSH edit_brush_ = nullptr;
     Animated<float> field_focus_;
     Animated<float> progress_fill_;
+    Animated<float> bar_opacity_;
     bool focus_from_keyboard_ = false;
     bool dragging_ = false;
     Point press_{};
