@@ -1222,7 +1222,8 @@ LRESULT Win32InstallerWindow::handle_message(UINT message, WPARAM wparam, LPARAM
     case WM_INITMENUPOPUP:
         // The system menu (Alt+Space): Windows greys Size for a window without
         // a sizing frame, but this one resizes at its edges, so the keyboard
-        // gets Size as well, as the window is not maximized.
+        // gets Size as well, as the window is not maximized. (Wine greys it
+        // again after this message, so there only Move works from the keyboard.)
         if (HIWORD(lparam) != 0) {
             DefWindowProcW(window_, message, wparam, lparam);
             EnableMenuItem(reinterpret_cast<HMENU>(wparam), SC_SIZE,
