@@ -71,5 +71,24 @@ export FENWIX_SWAP_FIXTURE="Z:${links//\//\\}"
 # A test that fails is run once more: now and then Wine ends a freshly started
 # program before it prints anything (seen once in a few hundred runs, with no
 # output at all). A real fault fails both times.
-ctest --test-dir "$cross" --output-on-failure -j2 --timeout 120 --repeat until-pass:2
+ctest --test-dir "$cross" --output-on-failure -j2 --timeout 120 --repeat until-pass:2 -LE 'wine_display|wine_scaled'
+
+# The window and the toolkit's event loop need a display: a private X server
+# as large as a 200 % laptop's, so the window fits at every scale. Wine reads
+# the display's scale when its server starts, so the server starts afresh
+# for each one; the window's suite runs at each, the toolkit's at 100 %.
+for dpi in 96 120 144 192; do
+  labels=wine_scaled
+  [ "$dpi" = 96 ] && labels='wine_display|wine_scaled'
+  wineserver -k >/dev/null 2>&1 || true
+  FENWIX_EXPECT_DPI=$dpi FENWIX_SCREEN_SIZE=3840x2160 xvfb-run -a -s '-screen 0 3840x2160x24' bash -c '
+    cmake/wine-run.sh reg add "HKCU\Control Panel\Desktop" /v LogPixels /t REG_DWORD /d "$FENWIX_EXPECT_DPI" /f >/dev/null 2>&1
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w
+    echo "The window at $FENWIX_EXPECT_DPI DPI"
+    ctest --test-dir "$0" --output-on-failure --timeout 300 --repeat until-pass:2 -L "$1"
+    status=$?
+    wineserver -k >/dev/null 2>&1 || true
+    exit $status' "$cross" "$labels"
+done
 

@@ -1,0 +1,605 @@
+// The Windows window under Wine, shown on a real (virtual) display: its
+// properties and callbacks as the controller uses them, its controls as
+// Windows and a screen reader see them (names, enabled states, focus, keys),
+// its geometry against the frame table at the display's scale, and the
+// colours of its picture at fixed points of the layout.
+//
+// The Windows check runs this suite once per display scale (96, 120, 144 and
+// 192 DPI), with FENWIX_EXPECT_DPI naming the one Wine was started with.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "installer/frame_layout.h"
+#include "installer/wizard_pages.h"
+#include "ui/win32/win32_installer_window.h"
+#include "ui/win32/win32_toolkit.h"
+
+namespace fenwix::ui::win32 {
+namespace {
+
+const DesignTokens& T = DESIGN_TOKENS;
+
+std::string text_of(HWND control) {
+    wchar_t text[256] = {};
+    GetWindowTextW(control, text, 256);
+    std::string narrow;
+    for (const wchar_t* c = text; *c != 0; ++c) {
+        narrow.push_back(static_cast<char>(*c));
+    }
+    return narrow;
+}
+
+// An 8-bit colour, opaque, as the picture holds it.
+struct Pixel {
+    int r = 0;
+    int g = 0;
+    int b = 0;
+};
+
+Pixel pixel_of(std::uint32_t argb) {
+    return Pixel{static_cast<int>((argb >> 16) & 0xff), static_cast<int>((argb >> 8) & 0xff),
+                 static_cast<int>(argb & 0xff)};
+}
+
+// `top` painted over an opaque `under`.
+Pixel over(Rgba top, Pixel under) {
+    const double a = top.a / 255.0;
+    const auto mix = [a](int t, int u) { return static_cast<int>(std::lround(t * a + u * (1.0 - a))); };
+    return Pixel{mix(top.r, under.r), mix(top.g, under.g), mix(top.b, under.b)};
+}
+Pixel opaque(Rgba c) { return Pixel{c.r, c.g, c.b}; }
+
+testing::AssertionResult looks_like(std::optional<std::uint32_t> actual, Pixel expected, int tolerance = 2) {
+    if (!actual) {
+        return testing::AssertionFailure() << "outside the picture";
+    }
+    const Pixel got = pixel_of(*actual);
+    if (std::abs(got.r - expected.r) <= tolerance && std::abs(got.g - expected.g) <= tolerance &&
+        std::abs(got.b - expected.b) <= tolerance) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << fmt::format("pixel is ({}, {}, {}), expected ({}, {}, {})", got.r, got.g,
+                                                      got.b, expected.r, expected.g, expected.b);
+}
+
+class Win32Window : public testing::Test {
+protected:
+    void SetUp() override {
+        auto created = Win32InstallerWindow::create(toolkit_);
+        ASSERT_TRUE(created.has_value()) << created.error();
+        window_ = *created;
+        ASSERT_TRUE(window_->show().has_value());
+        SetForegroundWindow(window_->handle());
+        settle();
+    }
+
+    // Runs the window's messages (through the loop's filter, as the event
+    // loop does) until `ready` holds or `limit` has passed.
+    template <typename Ready>
+    bool pump_until(Ready&& ready, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!ready()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return ready();
+            }
+            MSG message{};
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
+                toolkit_.dispatch(message);
+            }
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        }
+        return true;
+    }
+    void settle() {
+        EXPECT_TRUE(pump_until([&] { return !window_->animating(); }));
+        pump_until([] { return false; }, std::chrono::milliseconds(30));
+    }
+
+    // A key as the loop sees it: through the window's own handling, then the system's.
+    void key(HWND target, WPARAM vk) {
+        PostMessageW(target, WM_KEYDOWN, vk, 1);
+        PostMessageW(target, WM_KEYUP, vk, 0xC0000001);
+        pump_waiting();
+    }
+    // Runs what is waiting in the queue now, through the loop's own step.
+    void pump_waiting() {
+        bool done = false;
+        toolkit_.poster()([&] { done = true; });
+        pump_until([&] { return done; });
+    }
+
+    float scale() const { return window_->scale_factor(); }
+    int px(double logical) const { return static_cast<int>(std::lround(logical * scale())); }
+    std::optional<std::uint32_t> at(double x, double y) const { return window_->pixel(px(x), px(y)); }
+    // The first whole pixel of a one-pixel line that starts at logical x.
+    std::optional<std::uint32_t> edge_at(double x, double y) const {
+        return window_->pixel(static_cast<int>(std::ceil(x * scale() - 0.01)), px(y));
+    }
+    RECT client_rect_of(HWND control) const {
+        RECT r{};
+        GetWindowRect(control, &r);
+        MapWindowPoints(nullptr, window_->handle(), reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    }
+    void click(Control which) {
+        SendMessageW(window_->control(which), BM_CLICK, 0, 0);
+        settle();
+    }
+
+    Win32Toolkit toolkit_;
+    std::shared_ptr<Win32InstallerWindow> window_;
+};
+
+TEST_F(Win32Window, StartsWithTheContractsDefaults) {
+    EXPECT_EQ(window_->current_page(), WizardPage::Welcome);
+    EXPECT_EQ(window_->install_path(), "");
+    EXPECT_TRUE(window_->create_desktop_shortcut());
+    EXPECT_TRUE(window_->add_to_start_menu());
+    EXPECT_FALSE(window_->desktop_shortcut_unavailable());
+    EXPECT_TRUE(window_->launch_after_install());
+    EXPECT_EQ(window_->available_space(), "");
+    EXPECT_EQ(window_->required_space(), "");
+    EXPECT_EQ(window_->total_size(), "");
+    EXPECT_TRUE(window_->component_rows().empty());
+    ASSERT_NE(window_->log_lines(), nullptr);
+    EXPECT_EQ(window_->log_lines()->size(), 0u);
+    EXPECT_EQ(window_->log_line_count(), 0);
+    EXPECT_EQ(window_->install_progress(), 0.0f);
+    EXPECT_FALSE(window_->install_finished());
+    EXPECT_FALSE(window_->install_succeeded());
+    EXPECT_EQ(window_->install_error(), "");
+    EXPECT_FALSE(window_->is_maximized());
+
+    // What Windows (and a screen reader) knows of the window and its controls.
+    EXPECT_EQ(text_of(window_->handle()), "Fenwix Installer");
+    const std::pair<Control, const char*> names[] = {
+        {Control::DesktopShortcut, "Create a Desktop Shortcut"},
+        {Control::StartMenu, "Add Fenwix to Start Menu"},
+        {Control::Back, "Back"},
+        {Control::Next, "Next"},
+        {Control::Minimize, "Minimize"},
+        {Control::Maximize, "Maximize"},
+        {Control::Close, "Close"}};
+    for (const auto& [control, name] : names) {
+        EXPECT_EQ(text_of(window_->control(control)), name);
+        EXPECT_NE(IsWindowVisible(window_->control(control)), 0) << name;
+    }
+    EXPECT_EQ(IsWindowEnabled(window_->control(Control::Back)), 0);
+    EXPECT_NE(IsWindowEnabled(window_->control(Control::Next)), 0);
+    EXPECT_EQ(GetFocus(), window_->control(Control::Next)) << "the Welcome page starts on Next";
+}
+
+TEST_F(Win32Window, PropertiesHoldWhatIsWritten) {
+    window_->set_install_path("C:\\Users\\Zoë\\AppData\\Local\\Fenwix");
+    window_->set_create_desktop_shortcut(false);
+    window_->set_add_to_start_menu(false);
+    window_->set_desktop_shortcut_unavailable(true);
+    window_->set_launch_after_install(false);
+    window_->set_available_space("12.0 GB");
+    window_->set_required_space("Calculating...");
+    window_->set_total_size("Unknown");
+    window_->set_component_rows({{"Fenwix Core", "1.2 MB"}, {"Engine", "3.0 KB"}});
+    window_->set_log_line_count(7);
+    window_->set_install_progress(1.5f);
+    window_->set_install_finished(true);
+    window_->set_install_succeeded(true);
+    window_->set_install_error("boom");
+    window_->set_current_page(WizardPage::Preview);
+    EXPECT_EQ(window_->install_path(), "C:\\Users\\Zoë\\AppData\\Local\\Fenwix");
+    EXPECT_FALSE(window_->create_desktop_shortcut());
+    EXPECT_FALSE(window_->add_to_start_menu());
+    EXPECT_TRUE(window_->desktop_shortcut_unavailable());
+    EXPECT_FALSE(window_->launch_after_install());
+    EXPECT_EQ(window_->available_space(), "12.0 GB");
+    EXPECT_EQ(window_->required_space(), "Calculating...");
+    EXPECT_EQ(window_->total_size(), "Unknown");
+    EXPECT_EQ(window_->component_rows(), (std::vector<ComponentRow>{{"Fenwix Core", "1.2 MB"}, {"Engine", "3.0 KB"}}));
+    EXPECT_EQ(window_->log_line_count(), 7);
+    EXPECT_EQ(window_->install_progress(), 1.5f);
+    EXPECT_TRUE(window_->install_finished());
+    EXPECT_TRUE(window_->install_succeeded());
+    EXPECT_EQ(window_->install_error(), "boom");
+    EXPECT_EQ(window_->current_page(), WizardPage::Preview);
+
+    // log-lines: the controller keeps its handle and appends to it.
+    auto lines = window_->make_line_list();
+    window_->set_log_lines(lines);
+    lines->append("Downloading Fenwix.exe");
+    EXPECT_EQ(window_->log_lines(), lines);
+    ASSERT_EQ(window_->log_lines()->size(), 1u);
+    EXPECT_EQ(window_->log_lines()->at(0), "Downloading Fenwix.exe");
+}
+
+TEST_F(Win32Window, TheWindowButtonsRaiseTheirCallbacksAndASecondHandlerReplacesTheFirst) {
+    std::vector<std::string> calls;
+    window_->on_minimize_clicked([&] { calls.push_back("first minimize"); });
+    window_->on_minimize_clicked([&] { calls.push_back("minimize"); });
+    window_->on_maximize_clicked([&] { calls.push_back("maximize"); });
+    window_->on_close_clicked([&] { calls.push_back("close"); });
+    click(Control::Minimize);
+    click(Control::Maximize);
+    click(Control::Close);
+    // Alt+F4 and the system menu's Close are the close button too.
+    SendMessageW(window_->handle(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"minimize", "maximize", "close", "close"}));
+    EXPECT_NE(IsWindow(window_->handle()), 0) << "closing is the controller's decision";
+}
+
+struct NavCase {
+    WizardPage page;
+    bool finished;
+    bool back_enabled;
+    const char* next_label;
+    bool next_enabled;
+};
+
+TEST_F(Win32Window, BackAndNextFollowThePage) {
+    using enum WizardPage;
+    const NavCase cases[] = {
+        {Welcome, false, false, "Next", true},     {Location, false, true, "Next", true},
+        {Preview, false, true, "Install", true},   {Installation, false, false, "Next", false},
+        {Installation, true, false, "Next", true}, {Finish, true, false, "Finish", true},
+    };
+    int backs = 0;
+    int nexts = 0;
+    window_->on_back_clicked([&] { ++backs; });
+    window_->on_next_clicked([&] { ++nexts; });
+    const Pixel panel = opaque(T.palette.panel);
+    for (const NavCase& c : cases) {
+        SCOPED_TRACE(fmt::format("page {}, finished {}", static_cast<int>(c.page), c.finished));
+        window_->set_install_finished(c.finished);
+        window_->set_current_page(c.page);
+        settle();
+        const HWND back = window_->control(Control::Back);
+        const HWND next = window_->control(Control::Next);
+        EXPECT_EQ(text_of(back), "Back");
+        EXPECT_EQ(IsWindowEnabled(back) != 0, c.back_enabled);
+        EXPECT_EQ(text_of(next), c.next_label);
+        EXPECT_EQ(IsWindowEnabled(next) != 0, c.next_enabled);
+
+        const RectF b = window_->frame().back_button;
+        const RectF n = window_->frame().next_button;
+        EXPECT_TRUE(looks_like(at(b.x + 4, b.y + 4), c.back_enabled ? panel : over(T.palette.faint, panel))) << "Back fill";
+        EXPECT_TRUE(looks_like(at(n.x + 4, n.y + 4), over(c.next_enabled ? T.palette.hairline : T.palette.faint, panel)))
+            << "Next fill";
+        if (!c.back_enabled) {
+            EXPECT_TRUE(looks_like(edge_at(b.x, b.y + b.height / 2), over(T.palette.selected, panel))) << "Back border";
+        }
+
+        const int backs_before = backs;
+        const int nexts_before = nexts;
+        click(Control::Back);
+        click(Control::Next);
+        EXPECT_EQ(backs - backs_before, c.back_enabled ? 1 : 0);
+        EXPECT_EQ(nexts - nexts_before, c.next_enabled ? 1 : 0);
+    }
+}
+
+TEST_F(Win32Window, TheOptionRowsToggleTheirPropertiesUnlessTheDesktopOneIsUnavailable) {
+    click(Control::DesktopShortcut);
+    EXPECT_FALSE(window_->create_desktop_shortcut());
+    click(Control::StartMenu);
+    EXPECT_FALSE(window_->add_to_start_menu());
+    click(Control::StartMenu);
+    EXPECT_TRUE(window_->add_to_start_menu());
+
+    // Unchecked, the box is empty: its inside shows the card.
+    const Rect box{window_->welcome().rows[0].x, window_->welcome().rows[0].y + 3, 16, 16};
+    const auto inside = [&] { return at(box.x + 8, box.y + 2); };
+    const Pixel card_top = over(T.palette.card_top, opaque(T.palette.panel));
+    EXPECT_TRUE(looks_like(inside(), card_top, 3));
+    click(Control::DesktopShortcut);
+    EXPECT_TRUE(window_->create_desktop_shortcut());
+    EXPECT_TRUE(looks_like(inside(), over(T.palette.selected, card_top), 3)) << "checked: the selected fill";
+
+    window_->set_desktop_shortcut_unavailable(true);
+    settle();
+    EXPECT_EQ(IsWindowEnabled(window_->control(Control::DesktopShortcut)), 0);
+    click(Control::DesktopShortcut);
+    EXPECT_TRUE(window_->create_desktop_shortcut()) << "a click on the unavailable row changes nothing";
+    // Drawn at opacity 0.4: the fill is 0.4 of the way from the card to the selected colour.
+    const Pixel selected = over(T.palette.selected, card_top);
+    const auto faded = [](int under, int top) { return static_cast<int>(std::lround(under + (top - under) * 0.4)); };
+    EXPECT_TRUE(looks_like(inside(), Pixel{faded(card_top.r, selected.r), faded(card_top.g, selected.g),
+                                     faded(card_top.b, selected.b)},
+                     2));
+}
+
+TEST_F(Win32Window, DraggingTheTitleBarReportsTheOffsetFromThePress) {
+    std::vector<std::pair<float, float>> moves;
+    window_->on_move_window([&](float dx, float dy) { moves.emplace_back(dx, dy); });
+    const HWND w = window_->handle();
+    const auto point = [&](double x, double y) { return MAKELPARAM(px(x), px(y)); };
+    SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, point(300, 20));
+    SendMessageW(w, WM_MOUSEMOVE, MK_LBUTTON, point(320, 27));
+    SendMessageW(w, WM_MOUSEMOVE, MK_LBUTTON, point(290, 10));
+    SendMessageW(w, WM_LBUTTONUP, 0, point(290, 10));
+    SendMessageW(w, WM_MOUSEMOVE, 0, point(310, 30));
+    // Below the title bar nothing drags.
+    SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, point(500, 300));
+    SendMessageW(w, WM_MOUSEMOVE, MK_LBUTTON, point(520, 310));
+    SendMessageW(w, WM_LBUTTONUP, 0, point(520, 310));
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_NEAR(moves[0].first, 20.0f, 1.0f / scale());
+    EXPECT_NEAR(moves[0].second, 7.0f, 1.0f / scale());
+    EXPECT_NEAR(moves[1].first, -10.0f, 1.0f / scale());
+    EXPECT_NEAR(moves[1].second, -10.0f, 1.0f / scale());
+}
+
+void expect_same_frame(const FrameLayout& got, const FrameLayout& want) {
+    EXPECT_EQ(got.title_bar, want.title_bar);
+    EXPECT_EQ(got.close_button, want.close_button);
+    EXPECT_EQ(got.sidebar, want.sidebar);
+    EXPECT_EQ(got.step_rows, want.step_rows);
+    EXPECT_EQ(got.page_content, want.page_content);
+    EXPECT_EQ(got.next_button, want.next_button);
+}
+
+// Every control on the physical pixels of its rectangle in the frame table.
+void expect_controls_at(const Win32InstallerWindow& window, float scale) {
+    const FrameLayout frame = window.frame();
+    const auto px = [scale](double v) { return static_cast<LONG>(std::lround(v * scale)); };
+    const std::pair<Control, RectF> placed[] = {{Control::Minimize, frame.minimize_button},
+                                                {Control::Maximize, frame.maximize_button},
+                                                {Control::Close, frame.close_button},
+                                                {Control::Back, frame.back_button},
+                                                {Control::Next, frame.next_button}};
+    for (const auto& [control, r] : placed) {
+        RECT got{};
+        GetWindowRect(window.control(control), &got);
+        MapWindowPoints(nullptr, window.handle(), reinterpret_cast<POINT*>(&got), 2);
+        SCOPED_TRACE(fmt::format("control {}", static_cast<int>(control)));
+        EXPECT_EQ(got.left, px(r.x));
+        EXPECT_EQ(got.top, px(r.y));
+        EXPECT_EQ(got.right, px(r.right()));
+        EXPECT_EQ(got.bottom, px(r.bottom()));
+    }
+}
+
+TEST_F(Win32Window, TheWindowAndItsControlsFollowTheDisplaysScale) {
+    if (const char* dpi = std::getenv("FENWIX_EXPECT_DPI")) {
+        EXPECT_EQ(scale(), std::stof(dpi) / 96.0f);
+    }
+    window_->set_logical_size(static_cast<float>(WINDOW_WIDTH), static_cast<float>(WINDOW_HEIGHT));
+    settle();
+    EXPECT_EQ(window_->physical_size(), (PhysicalSize{static_cast<std::uint32_t>(px(WINDOW_WIDTH)),
+                                                      static_cast<std::uint32_t>(px(WINDOW_HEIGHT))}));
+    // The frame of the window's logical size: 850 by 580, or a fraction more
+    // where the scaled size was rounded to whole pixels (1062.5 to 1063 at 120 DPI).
+    RECT opening{};
+    GetClientRect(window_->handle(), &opening);
+    expect_same_frame(window_->frame(), frame_layout(static_cast<double>(opening.right) / scale(),
+                                                     static_cast<double>(opening.bottom) / scale()));
+    expect_controls_at(*window_, scale());
+
+    // The smallest size the window may be dragged to is the opening size.
+    MINMAXINFO limits{};
+    SendMessageW(window_->handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    EXPECT_EQ(limits.ptMinTrackSize.x, px(WINDOW_WIDTH));
+    EXPECT_EQ(limits.ptMinTrackSize.y, px(WINDOW_HEIGHT));
+
+    // Moved to a display of twice the scale, Windows proposes a rectangle twice
+    // as large; the window takes it and lays itself out again in its pixels.
+    const float doubled = scale() * 2;
+    const PhysicalPosition place = window_->physical_position();
+    RECT suggested{place.x, place.y, place.x + px(WINDOW_WIDTH) * 2, place.y + px(WINDOW_HEIGHT) * 2};
+    const auto dpi = static_cast<WORD>(std::lround(96 * doubled));
+    SendMessageW(window_->handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    settle();
+    EXPECT_EQ(window_->scale_factor(), doubled);
+    EXPECT_EQ(window_->physical_size(), (PhysicalSize{static_cast<std::uint32_t>(suggested.right - suggested.left),
+                                                      static_cast<std::uint32_t>(suggested.bottom - suggested.top)}));
+    RECT client{};
+    GetClientRect(window_->handle(), &client);
+    SCOPED_TRACE(fmt::format("client {}x{}", client.right, client.bottom));
+    expect_same_frame(window_->frame(),
+                      frame_layout(static_cast<double>(client.right) / doubled, static_cast<double>(client.bottom) / doubled));
+    expect_controls_at(*window_, doubled);
+}
+
+TEST_F(Win32Window, TheFrameIsDrawnInThePalette) {
+    const Palette& p = T.palette;
+    const Pixel panel = opaque(p.panel);
+    const Pixel sidebar = over(p.sidebar, panel);
+    const FrameLayout f = window_->frame();
+    EXPECT_TRUE(looks_like(at(400, 25), opaque(p.title_bar))) << "title bar";
+    EXPECT_TRUE(looks_like(at(100, 480), sidebar)) << "sidebar";
+    EXPECT_TRUE(looks_like(at(500, 470), panel)) << "page area";
+    EXPECT_TRUE(looks_like(at(400, f.footer_separator.y), over(p.hairline, panel))) << "footer separator";
+    EXPECT_TRUE(looks_like(at(425, f.footer.bottom() - 1), over(p.hairline, panel))) << "window border";
+    EXPECT_TRUE(looks_like(at(219, 90), over(p.edge_start, sidebar), 3)) << "sidebar edge, top";
+    EXPECT_TRUE(looks_like(at(219, f.sidebar.bottom() - 3), over(p.edge_end, sidebar), 3)) << "sidebar edge, bottom";
+    const RectF step = f.step_rows[0];
+    EXPECT_TRUE(looks_like(at(100, step.y + 3), over(p.faint, sidebar))) << "current step";
+    EXPECT_TRUE(looks_like(edge_at(100, step.y), over(p.step_border, sidebar))) << "current step border";
+    EXPECT_TRUE(looks_like(at(100, f.step_rows[1].y + 3), sidebar)) << "next step";
+    // The shadow just below the bar is darker than the panel further down.
+    const Pixel shade = pixel_of(*at(600, f.title_bar.bottom() + 1));
+    EXPECT_LT(shade.b, panel.b - 3) << "title bar shadow";
+    EXPECT_TRUE(looks_like(at(600, f.title_bar.bottom() + 30), panel)) << "the shadow has faded out";
+}
+
+TEST_F(Win32Window, MaximizingSwapsTheButtonAndStretchesOnlyThePageColumn) {
+    window_->set_maximized(true);
+    ASSERT_TRUE(pump_until([&] { return window_->is_maximized(); }));
+    settle();
+    EXPECT_EQ(text_of(window_->control(Control::Maximize)), "Restore");
+    RECT client{};
+    GetClientRect(window_->handle(), &client);
+    ASSERT_GT(client.right, px(WINDOW_WIDTH));
+    const FrameLayout f = window_->frame();
+    EXPECT_EQ(f.sidebar.width, T.sizes.sidebar_width);
+    EXPECT_EQ(f.title_bar.height, T.sizes.title_bar_height);
+    EXPECT_EQ(client_rect_of(window_->control(Control::Next)).right, px(f.next_button.right()));
+    EXPECT_NEAR(f.next_button.right(), static_cast<double>(client.right) / scale() - T.sizes.nav_button_margin, 1.0);
+    window_->set_maximized(false);
+    ASSERT_TRUE(pump_until([&] { return !window_->is_maximized(); }));
+    settle();
+    EXPECT_EQ(text_of(window_->control(Control::Maximize)), "Maximize");
+}
+
+TEST_F(Win32Window, TabVisitsThePageTheButtonsAndTheWindowButtonsSkippingDisabledOnes) {
+    ASSERT_EQ(GetFocus(), window_->control(Control::Next));
+    const Control order[] = {Control::Minimize, Control::Maximize,  Control::Close,
+                             Control::DesktopShortcut, Control::StartMenu, Control::Next};
+    for (Control expected : order) {
+        key(GetFocus(), VK_TAB);
+        EXPECT_EQ(GetFocus(), window_->control(expected)) << static_cast<int>(expected);
+    }
+    // Space toggles the focused option; Enter there presses Next.
+    int nexts = 0;
+    window_->on_next_clicked([&] { ++nexts; });
+    for (int i = 0; i < 5; ++i) {
+        key(GetFocus(), VK_TAB);
+    }
+    ASSERT_EQ(GetFocus(), window_->control(Control::StartMenu));
+    key(GetFocus(), VK_SPACE);
+    EXPECT_FALSE(window_->add_to_start_menu());
+    key(GetFocus(), VK_RETURN);
+    EXPECT_EQ(nexts, 1);
+    EXPECT_TRUE(window_->add_to_start_menu() == false) << "Enter did not toggle";
+}
+
+TEST_F(Win32Window, TheFocusRingShowsOnlyAfterAKey) {
+    const RectF n = window_->frame().next_button;
+    // On Next's left edge, where the ring lies over the button's own border.
+    const auto edge = [&] { return pixel_of(*edge_at(n.x, n.y + n.height / 2)); };
+    const Pixel before = edge();
+    key(GetFocus(), VK_SHIFT);
+    settle();
+    const Pixel ring = edge();
+    EXPECT_GT(ring.r, before.r + 20) << "after a key";
+    PostMessageW(window_->handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(px(500), px(300)));
+    PostMessageW(window_->handle(), WM_LBUTTONUP, 0, MAKELPARAM(px(500), px(300)));
+    pump_waiting();
+    settle();
+    EXPECT_LT(edge().r, ring.r - 20) << "after a click";
+}
+
+std::wstring wide_text_of(HWND control) {
+    const int length = GetWindowTextLengthW(control);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    GetWindowTextW(control, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+TEST_F(Win32Window, TheFolderFieldIsInstallPathAndReportsOnlyTheUsersEdits) {
+    std::vector<std::string> edits;
+    window_->on_install_path_edited([&](const std::string& text) { edits.push_back(text); });
+    window_->set_install_path("C:\\Users\\Zoë\\Fenwix");
+    window_->set_current_page(WizardPage::Location);
+    settle();
+    const HWND field = window_->control(Control::Folder);
+    EXPECT_EQ(GetFocus(), field) << "the Location page starts in the field";
+    EXPECT_NE(IsWindowVisible(field), 0);
+    EXPECT_EQ(wide_text_of(field), L"C:\\Users\\Zoë\\Fenwix");
+    EXPECT_TRUE(edits.empty()) << "the controller's own write is no edit";
+
+    // Typing goes on after the text; each change is an edit with the whole text.
+    SendMessageW(field, WM_CHAR, L'2', 1);
+    EXPECT_EQ(window_->install_path(), "C:\\Users\\Zoë\\Fenwix2");
+    ASSERT_EQ(edits.size(), 1u);
+    EXPECT_EQ(edits.back(), "C:\\Users\\Zoë\\Fenwix2");
+    // Cleared, the field leaves install-path empty and still reports it.
+    SendMessageW(field, EM_SETSEL, 0, -1);
+    SendMessageW(field, WM_CHAR, VK_BACK, 1);
+    EXPECT_EQ(window_->install_path(), "");
+    ASSERT_EQ(edits.size(), 2u);
+    EXPECT_EQ(edits.back(), "");
+
+    int browses = 0;
+    int resets = 0;
+    window_->on_browse_clicked([&] { ++browses; });
+    window_->on_reset_path_clicked([&] { ++resets; });
+    EXPECT_EQ(text_of(window_->control(Control::Browse)), "Browse...");
+    EXPECT_EQ(text_of(window_->control(Control::Reset)), "Reset to Default");
+    click(Control::Browse);
+    click(Control::Reset);
+    EXPECT_EQ(browses, 1);
+    EXPECT_EQ(resets, 1);
+
+    // The Welcome page's rows are not there for Tab or a screen reader now.
+    EXPECT_EQ(IsWindowVisible(window_->control(Control::DesktopShortcut)), 0);
+    window_->set_current_page(WizardPage::Preview);
+    settle();
+    EXPECT_EQ(IsWindowVisible(field), 0);
+}
+
+TEST_F(Win32Window, TheStatusListFollowsItsNewestLineUntilTheUserScrollsAway) {
+    window_->set_current_page(WizardPage::Installation);
+    auto lines = window_->make_line_list();
+    window_->set_log_lines(lines);
+    const auto add = [&](int count, bool tell) {
+        for (int i = 0; i < count; ++i) {
+            lines->append(fmt::format("Downloading file {}...", lines->size()));
+        }
+        if (tell) {
+            window_->set_log_line_count(static_cast<int>(lines->size()));
+        }
+    };
+    add(3, true);
+    EXPECT_EQ(window_->status_scroll(), 0.0f) << "while all fit, the list stays at the top";
+    add(40, true);
+    const float list = window_->pages().installation.list.height;
+    const float bottom = 18.0f * 43 - list;
+    EXPECT_FLOAT_EQ(window_->status_scroll(), bottom);
+    // An append without the count shows the row but does not scroll.
+    add(1, false);
+    EXPECT_FLOAT_EQ(window_->status_scroll(), bottom);
+    // The wheel scrolls away; the next line brings the list back down.
+    SendMessageW(window_->handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(px(500), px(400)));
+    EXPECT_FLOAT_EQ(window_->status_scroll(), bottom - 3 * 18);
+    add(1, true);
+    EXPECT_FLOAT_EQ(window_->status_scroll(), 18.0f * 45 - list);
+}
+
+TEST_F(Win32Window, TheProgressBarShowsTheClampedFraction) {
+    window_->set_current_page(WizardPage::Installation);
+    const Rect track = window_->pages().installation.track;
+    const Pixel panel = opaque(T.palette.panel);
+    const auto middle_of = [&](double x) { return at(x, track.y + track.height / 2); };
+    for (const auto& [value, filled] : {std::pair{1.5f, true}, std::pair{-1.0f, false}, std::pair{0.5f, true}}) {
+        SCOPED_TRACE(value);
+        window_->set_install_progress(value);
+        settle();
+        EXPECT_TRUE(looks_like(middle_of(track.x + 6), filled ? opaque(T.palette.text_primary) : over(T.palette.track, panel)));
+    }
+    // Half: white up to the middle, the track after it.
+    EXPECT_TRUE(looks_like(middle_of(track.x + track.width / 2 - 4), opaque(T.palette.text_primary)));
+    EXPECT_TRUE(looks_like(middle_of(track.x + track.width / 2 + 4), over(T.palette.track, panel)));
+}
+
+TEST_F(Win32Window, TheFinishPageOffersTheLaunchOnlyAfterASuccess) {
+    window_->set_install_finished(true);
+    window_->set_current_page(WizardPage::Finish);
+    settle();
+    const HWND launch = window_->control(Control::Launch);
+    EXPECT_EQ(IsWindowVisible(launch), 0) << "after a failure";
+    window_->set_install_succeeded(true);
+    settle();
+    EXPECT_NE(IsWindowVisible(launch), 0);
+    EXPECT_EQ(text_of(launch), "Launch Fenwix");
+    const float with_note = window_->pages().finish.card.height;
+    click(Control::Launch);
+    EXPECT_FALSE(window_->launch_after_install());
+    EXPECT_LT(window_->pages().finish.card.height, with_note) << "the permissions note went";
+    click(Control::Launch);
+    EXPECT_TRUE(window_->launch_after_install());
+    EXPECT_EQ(window_->pages().finish.card.height, with_note);
+}
+
+}  // namespace
+}  // namespace fenwix::ui::win32
