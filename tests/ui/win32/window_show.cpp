@@ -23,7 +23,7 @@
 #include "platform/known_folders.h"
 #include "platform/path_text.h"
 #include "platform/win32/wide_text.h"
-#include "integration/display.h"
+#include "integration/window_placement.h"
 #include "ui/win32/win32_installer_window.h"
 #include "ui/win32/win32_toolkit.h"
 
