@@ -348,7 +348,7 @@ std::map<std::string, std::string> remove_files_left_behind(const Path& folder, 
             }
         }
     }
-    if (auto manifest = platform::file_identity(folder / layout::LOCAL_MANIFEST_NAME)) {
+    if (auto manifest = platform::file_identity(folder / platform::path_from_utf8(layout::LOCAL_MANIFEST_NAME))) {
         placed.insert(*manifest);
     }
     CheckedRemoval removal(folder, hook);

@@ -170,7 +170,7 @@ std::expected<void, std::string> ShellLink::write(const std::filesystem::path& l
         return std::unexpected(bytes.error());
     }
     std::filesystem::path staging = link;
-    staging += ".staging";
+    staging += platform::path_from_utf8(".staging");
     const auto written = [&]() -> std::expected<void, platform::OsError> {
         auto out = platform::File::create_replacing(staging);
         if (!out) {

@@ -112,7 +112,7 @@ void remove_files(const fs::path& program, const fs::path& folder, const LocalMa
                 break;
         }
     }
-    remove_listed_file(folder / layout::LOCAL_MANIFEST_NAME, problems);
+    remove_listed_file(folder / platform::path_from_utf8(layout::LOCAL_MANIFEST_NAME), problems);
 
     for (const FolderRemoval& result : removal.remove_emptied_folders()) {
         switch (result.outcome) {
@@ -197,7 +197,7 @@ void remove_link(const std::expected<fs::path, std::string>& link, const fs::pat
 
 void remove_links(const fs::path& folder, Problems& problems) {
     auto desktop = integration::desktop_dir();
-    remove_link(desktop ? std::expected<fs::path, std::string>(*desktop / layout::LINK_NAME)
+    remove_link(desktop ? std::expected<fs::path, std::string>(*desktop / platform::path_from_utf8(layout::LINK_NAME))
                         : std::unexpected(desktop.error()),
                 folder, problems);
     remove_link(integration::start_menu_link_path(), folder, problems);
