@@ -181,7 +181,7 @@ std::expected<void, std::string> walk_without_links(const Path& folder, const Pa
         if (std::next(component) == relative.end()) {
             continue;
         }
-        if (std::error_code ec; up_to_what_exists && !std::filesystem::is_directory(at, ec)) {
+        if (up_to_what_exists && !platform::is_folder(at)) {
             return {};
         }
         if (!make_folders) {

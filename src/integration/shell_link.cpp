@@ -98,9 +98,7 @@ void write_link_info(Writer& w, std::u16string_view path) {
 }  // namespace
 
 std::expected<ShellLink, std::string> ShellLink::to_target(const std::filesystem::path& target) {
-    std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(target, ec);
-    const std::filesystem::path& named = ec ? target : absolute;
+    const std::filesystem::path named = platform::absolute_path(target);
     auto metadata = platform::file_metadata(named);
     if (!metadata) {
         return std::unexpected(

@@ -215,5 +215,17 @@ std::expected<void, OsError> sync_file(const std::filesystem::path& path);
 std::expected<void, OsError> sync_folder(const std::filesystem::path& path);
 // True when the path's metadata can be read (something exists there).
 bool exists(const std::filesystem::path& path);
+// True when the path names a folder, following links; false for anything
+// else, for nothing there and when it cannot be read.
+bool is_folder(const std::filesystem::path& path);
+
+// The path made absolute against the current folder; an absolute path as it
+// is. As given when that fails.
+std::filesystem::path absolute_path(const std::filesystem::path& path);
+// The path with symbolic links resolved as far as it exists and "." and ".."
+// folded, as given when that fails. On Windows it is only made absolute and
+// folded: the C++ library resolves no links there either, and callers compare
+// the result with the system's own rules (same_path).
+std::filesystem::path resolved_path(const std::filesystem::path& path);
 
 }  // namespace fenwix::platform

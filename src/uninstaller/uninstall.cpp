@@ -45,16 +45,10 @@ private:
     std::vector<std::string> items_;
 };
 
-// Symbolic links and junctions resolved where the path exists, so that two
-// spellings of one folder compare equal; as written where it does not.
-fs::path resolved(const fs::path& path) {
-    std::error_code ec;
-    fs::path real = fs::weakly_canonical(path, ec);
-    return ec ? path : real;
-}
-
+// Links resolved where the path exists (as far as resolved_path does on the
+// system), so that two spellings of one folder compare equal.
 bool same_place(const fs::path& a, const fs::path& b) {
-    return platform::same_path(a, b) || platform::same_path(resolved(a), resolved(b));
+    return platform::same_path(a, b) || platform::same_path(platform::resolved_path(a), platform::resolved_path(b));
 }
 
 void remove_listed_file(const fs::path& file, Problems& problems) {

@@ -304,6 +304,38 @@ bool exists(const std::filesystem::path& path) {
     return GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// These three keep libstdc++'s file operations (fs_ops.o) out of the
+// programs: lld takes an archive member whole, and that one brings the
+// library's stream classes and copy code along.
+bool is_folder(const std::filesystem::path& path) { return is_directory(win32::extended_length_path(path)); }
+
+// As std::filesystem::absolute does it on Windows.
+std::filesystem::path absolute_path(const std::filesystem::path& path) {
+    if (path.empty() || path.is_absolute()) {
+        return path;
+    }
+    const std::wstring& given = path.native();
+    std::wstring full(given.size() + MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0) {
+            return path;
+        }
+        if (length < full.size()) {
+            full.resize(length);
+            return std::filesystem::path(std::move(full));
+        }
+        full.resize(length);
+    }
+}
+
+std::filesystem::path resolved_path(const std::filesystem::path& path) {
+    if (path.empty()) {
+        return path;
+    }
+    return absolute_path(path.lexically_normal()).lexically_normal();
+}
+
 }  // namespace fenwix::platform
 
 namespace fenwix::platform {
