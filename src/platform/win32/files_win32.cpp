@@ -329,11 +329,25 @@ std::filesystem::path absolute_path(const std::filesystem::path& path) {
     }
 }
 
+// As std::filesystem::weakly_canonical does it on Windows, where it resolves
+// no links: the leading part that exists made absolute, the rest appended as
+// written, then "." and ".." folded. A path of which nothing exists stays
+// relative.
 std::filesystem::path resolved_path(const std::filesystem::path& path) {
-    if (path.empty()) {
-        return path;
+    std::filesystem::path existing;
+    auto component = path.begin();
+    for (; component != path.end(); ++component) {
+        std::filesystem::path longer = existing / *component;
+        if (!platform::exists(longer)) {
+            break;
+        }
+        existing = std::move(longer);
     }
-    return absolute_path(path.lexically_normal()).lexically_normal();
+    std::filesystem::path result = existing.empty() ? existing : absolute_path(existing.lexically_normal());
+    for (; component != path.end(); ++component) {
+        result /= *component;
+    }
+    return result.lexically_normal();
 }
 
 }  // namespace fenwix::platform
