@@ -222,10 +222,11 @@ bool is_folder(const std::filesystem::path& path);
 // The path made absolute against the current folder; an absolute path as it
 // is. As given when that fails.
 std::filesystem::path absolute_path(const std::filesystem::path& path);
-// The path with symbolic links resolved as far as it exists and "." and ".."
-// folded, as given when that fails. On Windows it is only made absolute and
-// folded: the C++ library resolves no links there either, and callers compare
-// the result with the system's own rules (same_path).
+// The leading part of the path that exists made absolute with its symbolic
+// links resolved, the rest appended as written, "." and ".." folded; as given
+// when that fails. On Windows no links are resolved: the C++ library resolves
+// none there either, and callers compare the result by the system's own rules
+// (same_path).
 std::filesystem::path resolved_path(const std::filesystem::path& path);
 
 }  // namespace fenwix::platform
