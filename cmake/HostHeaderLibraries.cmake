@@ -13,7 +13,12 @@ function(fenwix_header_only_fmt)
   file(COPY "${source}" DESTINATION "${copy}")
   add_library(fenwix_fmt_header_only INTERFACE)
   target_include_directories(fenwix_fmt_header_only SYSTEM INTERFACE "${copy}")
-  target_compile_definitions(fenwix_fmt_header_only INTERFACE FMT_HEADER_ONLY)
+  # Nothing here formats with the "L" flag, and the programs never leave the
+  # classic locale, whose numbers have no digit groups. Without this, every
+  # integer fmt writes reaches std::numpunct, and through it libstdc++'s whole
+  # classic locale (about 300 KiB of facets) lands in each Windows program. A
+  # separator of 0 keeps the classic locale's output for "L" as well.
+  target_compile_definitions(fenwix_fmt_header_only INTERFACE FMT_HEADER_ONLY FMT_STATIC_THOUSANDS_SEPARATOR=0)
   add_library(fmt::fmt ALIAS fenwix_fmt_header_only)
 endfunction()
 

@@ -23,10 +23,10 @@ std::optional<std::vector<Path>> components_below(const Path& folder, const Path
     }
     std::vector<Path> parts;
     for (; p != file.end(); ++p) {
-        if (p->empty() || *p == ".") {
+        if (p->empty() || platform::is_dot(*p)) {
             continue;
         }
-        if (*p == "..") {
+        if (platform::is_dot_dot(*p)) {
             return std::nullopt;
         }
         parts.push_back(*p);

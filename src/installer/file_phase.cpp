@@ -181,7 +181,7 @@ std::expected<void, std::string> walk_without_links(const Path& folder, const Pa
         if (std::next(component) == relative.end()) {
             continue;
         }
-        if (std::error_code ec; up_to_what_exists && !std::filesystem::is_directory(at, ec)) {
+        if (up_to_what_exists && !platform::is_folder(at)) {
             return {};
         }
         if (!make_folders) {
@@ -348,7 +348,7 @@ std::map<std::string, std::string> remove_files_left_behind(const Path& folder, 
             }
         }
     }
-    if (auto manifest = platform::file_identity(folder / layout::LOCAL_MANIFEST_NAME)) {
+    if (auto manifest = platform::file_identity(folder / platform::path_from_utf8(layout::LOCAL_MANIFEST_NAME))) {
         placed.insert(*manifest);
     }
     CheckedRemoval removal(folder, hook);

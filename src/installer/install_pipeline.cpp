@@ -90,7 +90,7 @@ std::expected<void, std::string> commit(const PreparedInstall& install, const st
     // One that could not be removed stays on the new list, so that the next
     // update or the uninstaller tries again instead of losing track of it.
     std::map<std::string, std::string> still_there;
-    if (platform::exists(install.folder / layout::LOCAL_MANIFEST_NAME)) {
+    if (platform::exists(install.folder / platform::path_from_utf8(layout::LOCAL_MANIFEST_NAME))) {
         if (auto previous = load_local_manifest(install.folder); previous) {
             still_there = remove_files_left_behind(install.folder, *previous, install.plan.files, reporter);
         } else {

@@ -15,7 +15,8 @@
 namespace fenwix {
 
 std::filesystem::path installed_program_path(std::string_view install_path) {
-    return platform::normalized_folder(platform::path_from_utf8(install_path)) / layout::PROGRAM_NAME;
+    return platform::normalized_folder(platform::path_from_utf8(install_path)) /
+           platform::path_from_utf8(layout::PROGRAM_NAME);
 }
 
 std::optional<std::string> listed_program_digest(const std::vector<FileEntry>& files) {

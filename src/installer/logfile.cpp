@@ -85,7 +85,7 @@ std::optional<Path> log_path_for(const Path& executable) {
     using String = Path::string_type;
     constexpr auto dot = static_cast<Path::value_type>('.');
     const String name = executable.filename().native();
-    if (name.empty() || name == Path(".").native() || name == Path("..").native()) {
+    if (name.empty() || platform::is_dot(name) || platform::is_dot_dot(name)) {
         return std::nullopt;
     }
     // The stem drops the last extension; a leading dot starts no extension.
@@ -93,7 +93,7 @@ std::optional<Path> log_path_for(const Path& executable) {
     if (const auto last = name.rfind(dot); last != String::npos && last != 0) {
         stem = name.substr(0, last);
     }
-    const String log_extension = Path("log").native();
+    const String log_extension = platform::path_from_utf8("log").native();
     String log_name;
     if (const auto last = stem.rfind(dot); last != String::npos && last != 0) {
         log_name = stem.substr(0, last + 1) + log_extension;

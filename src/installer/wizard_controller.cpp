@@ -22,7 +22,7 @@ using Path = std::filesystem::path;
 Path trimmed_end(const Path& path) {
     Path trimmed = path;
     while (!trimmed.empty() && trimmed.has_relative_path() &&
-           (trimmed.filename().empty() || trimmed.filename() == ".")) {
+           (trimmed.filename().empty() || platform::is_dot(trimmed.filename()))) {
         trimmed = trimmed.parent_path();
     }
     return trimmed;
@@ -33,14 +33,14 @@ bool ends_in_dot(const Path& path) {
     while (!rest.empty() && rest.has_relative_path() && rest.filename().empty()) {
         rest = rest.parent_path();
     }
-    return rest.filename() == ".";
+    return platform::is_dot(rest.filename());
 }
 
 // The last component as a user reads the path: trailing separators and "."
 // do not count, a root or an empty path has none.
 std::optional<std::string> last_component(const Path& path) {
     const Path name = trimmed_end(path).filename();
-    if (name.empty() || name == "..") {
+    if (name.empty() || platform::is_dot_dot(name)) {
         return std::nullopt;
     }
     return platform::display_text(name);
@@ -49,8 +49,9 @@ std::optional<std::string> last_component(const Path& path) {
 }  // namespace
 
 Path default_install_path() {
-    const Path base = platform::known_folder(platform::KnownFolder::LocalAppData).value_or(Path("."));
-    return base / PRODUCT_FOLDER_NAME;
+    const Path base =
+        platform::known_folder(platform::KnownFolder::LocalAppData).value_or(platform::path_from_utf8("."));
+    return base / platform::path_from_utf8(PRODUCT_FOLDER_NAME);
 }
 
 std::string ensure_product_folder(std::string_view folder) {
@@ -61,7 +62,7 @@ std::string ensure_product_folder(std::string_view folder) {
     // A trailing "." counts as a trailing separator: D:\Games\. becomes
     // D:\Games\Fenwix, not D:\Games\.\Fenwix.
     const Path parent = ends_in_dot(path) ? trimmed_end(path) : path;
-    return platform::display_text(parent / PRODUCT_FOLDER_NAME);
+    return platform::display_text(parent / platform::path_from_utf8(PRODUCT_FOLDER_NAME));
 }
 
 void start_detached_worker(std::function<void()> job) {
@@ -197,7 +198,8 @@ void WizardController::browse(const std::weak_ptr<InstallerWindow>& window) {
     FolderChoice choice;
     choice.picked = [](const std::string& chosen) {
         // Always joined, unlike the page step: the user picked the parent folder.
-        std::string path = platform::display_text(platform::path_from_utf8(chosen) / PRODUCT_FOLDER_NAME);
+        std::string path =
+            platform::display_text(platform::path_from_utf8(chosen) / platform::path_from_utf8(PRODUCT_FOLDER_NAME));
         log::info(MODULE_MAIN, "Install path picked: {}", path);
         return path;
     };

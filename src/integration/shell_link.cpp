@@ -98,9 +98,7 @@ void write_link_info(Writer& w, std::u16string_view path) {
 }  // namespace
 
 std::expected<ShellLink, std::string> ShellLink::to_target(const std::filesystem::path& target) {
-    std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(target, ec);
-    const std::filesystem::path& named = ec ? target : absolute;
+    const std::filesystem::path named = platform::absolute_path(target);
     auto metadata = platform::file_metadata(named);
     if (!metadata) {
         return std::unexpected(
@@ -170,7 +168,7 @@ std::expected<void, std::string> ShellLink::write(const std::filesystem::path& l
         return std::unexpected(bytes.error());
     }
     std::filesystem::path staging = link;
-    staging += ".staging";
+    staging += platform::path_from_utf8(".staging");
     const auto written = [&]() -> std::expected<void, platform::OsError> {
         auto out = platform::File::create_replacing(staging);
         if (!out) {

@@ -49,7 +49,7 @@ std::expected<fs::path, std::string> start_menu_link_path() {
     if (!roaming) {
         return std::unexpected(std::string("could not find the AppData directory"));
     }
-    return *roaming / layout::START_MENU_FOLDER / layout::LINK_NAME;
+    return *roaming / platform::path_from_utf8(layout::START_MENU_FOLDER) / platform::path_from_utf8(layout::LINK_NAME);
 }
 
 std::expected<void, std::string> create_desktop_shortcut(const fs::path& target) {
@@ -57,7 +57,7 @@ std::expected<void, std::string> create_desktop_shortcut(const fs::path& target)
     if (!folder) {
         return std::unexpected(folder.error());
     }
-    return create_shortcut(target, *folder / layout::LINK_NAME);
+    return create_shortcut(target, *folder / platform::path_from_utf8(layout::LINK_NAME));
 }
 
 std::expected<void, std::string> add_start_menu_entry(const fs::path& target) {

@@ -49,9 +49,10 @@ std::string local_manifest_text(const LocalManifest& manifest) {
 std::expected<void, platform::OsError> save_local_manifest(const LocalManifest& manifest,
                                                            const std::filesystem::path& folder) {
     const std::string text = local_manifest_text(manifest);
-    const std::filesystem::path final_path = folder / layout::LOCAL_MANIFEST_NAME;
-    const std::filesystem::path staging_path =
-        folder / fmt::format("{}.{}.tmp", layout::LOCAL_MANIFEST_NAME, platform::current_process_id());
+    const std::filesystem::path final_path = folder / platform::path_from_utf8(layout::LOCAL_MANIFEST_NAME);
+    const std::string staging_name =
+        fmt::format("{}.{}.tmp", layout::LOCAL_MANIFEST_NAME, platform::current_process_id());
+    const std::filesystem::path staging_path = folder / platform::path_from_utf8(staging_name);
 
     // Whatever holds the staging name goes first: a link planted there would
     // carry the write to wherever it points. Removing a link removes the link.
@@ -117,7 +118,7 @@ std::expected<LocalManifest, std::string> parse_local_manifest(std::string_view 
 }
 
 std::expected<LocalManifest, std::string> load_local_manifest(const std::filesystem::path& folder) {
-    const std::filesystem::path path = folder / layout::LOCAL_MANIFEST_NAME;
+    const std::filesystem::path path = folder / platform::path_from_utf8(layout::LOCAL_MANIFEST_NAME);
     const auto failed = [&](std::string_view why) {
         return std::unexpected(fmt::format("could not read {}: {}", platform::display_text(path), why));
     };

@@ -215,5 +215,18 @@ std::expected<void, OsError> sync_file(const std::filesystem::path& path);
 std::expected<void, OsError> sync_folder(const std::filesystem::path& path);
 // True when the path's metadata can be read (something exists there).
 bool exists(const std::filesystem::path& path);
+// True when the path names a folder, following links; false for anything
+// else, for nothing there and when it cannot be read.
+bool is_folder(const std::filesystem::path& path);
+
+// The path made absolute against the current folder; an absolute path as it
+// is. As given when that fails.
+std::filesystem::path absolute_path(const std::filesystem::path& path);
+// The leading part of the path that exists made absolute with its symbolic
+// links resolved, the rest appended as written, "." and ".." folded; as given
+// when that fails. On Windows no links are resolved: the C++ library resolves
+// none there either, and callers compare the result by the system's own rules
+// (same_path).
+std::filesystem::path resolved_path(const std::filesystem::path& path);
 
 }  // namespace fenwix::platform

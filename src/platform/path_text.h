@@ -34,4 +34,14 @@ std::filesystem::path normalized_folder(const std::filesystem::path& folder);
 // A path from UTF-8 text, without reinterpretation on any platform.
 std::filesystem::path path_from_utf8(std::string_view text);
 
+// Whether a path is the single component "." or "..". Compared in the path's
+// own units: a comparison with narrow text ("." as a char string) would
+// convert it through the C++ locale on Windows.
+inline bool is_dot(const std::filesystem::path& path) {
+    return path.native() == std::filesystem::path::string_type(1, '.');
+}
+inline bool is_dot_dot(const std::filesystem::path& path) {
+    return path.native() == std::filesystem::path::string_type(2, '.');
+}
+
 }  // namespace fenwix::platform

@@ -9,6 +9,7 @@
 #include "platform/library_search.h"
 #include "platform/log.h"
 #include "platform/message_box.h"
+#include "platform/path_text.h"
 #include "platform/process_info.h"
 #include "platform/self_removal.h"
 #include "platform/system_info.h"
@@ -33,7 +34,9 @@ int main(int argc, char** argv) {
         return fenwix::uninstaller::EXIT_OTHER_SETUP_RUNNING;
     }
     const auto temp = fenwix::platform::temporary_folder();
-    fenwix::init_log_file_at(temp ? std::optional(*temp / fenwix::uninstaller::LOG_FILE_NAME) : std::nullopt);
+    fenwix::init_log_file_at(
+        temp ? std::optional(*temp / fenwix::platform::path_from_utf8(fenwix::uninstaller::LOG_FILE_NAME))
+             : std::nullopt);
     const auto executable = fenwix::platform::executable_path();
     fenwix::write_log_header(executable, fenwix::platform::system_info());
     if (!confined) {

@@ -45,16 +45,10 @@ private:
     std::vector<std::string> items_;
 };
 
-// Symbolic links and junctions resolved where the path exists, so that two
-// spellings of one folder compare equal; as written where it does not.
-fs::path resolved(const fs::path& path) {
-    std::error_code ec;
-    fs::path real = fs::weakly_canonical(path, ec);
-    return ec ? path : real;
-}
-
+// Links resolved where the path exists (as far as resolved_path does on the
+// system), so that two spellings of one folder compare equal.
 bool same_place(const fs::path& a, const fs::path& b) {
-    return platform::same_path(a, b) || platform::same_path(resolved(a), resolved(b));
+    return platform::same_path(a, b) || platform::same_path(platform::resolved_path(a), platform::resolved_path(b));
 }
 
 void remove_listed_file(const fs::path& file, Problems& problems) {
@@ -112,7 +106,7 @@ void remove_files(const fs::path& program, const fs::path& folder, const LocalMa
                 break;
         }
     }
-    remove_listed_file(folder / layout::LOCAL_MANIFEST_NAME, problems);
+    remove_listed_file(folder / platform::path_from_utf8(layout::LOCAL_MANIFEST_NAME), problems);
 
     for (const FolderRemoval& result : removal.remove_emptied_folders()) {
         switch (result.outcome) {
@@ -197,7 +191,7 @@ void remove_link(const std::expected<fs::path, std::string>& link, const fs::pat
 
 void remove_links(const fs::path& folder, Problems& problems) {
     auto desktop = integration::desktop_dir();
-    remove_link(desktop ? std::expected<fs::path, std::string>(*desktop / layout::LINK_NAME)
+    remove_link(desktop ? std::expected<fs::path, std::string>(*desktop / platform::path_from_utf8(layout::LINK_NAME))
                         : std::unexpected(desktop.error()),
                 folder, problems);
     remove_link(integration::start_menu_link_path(), folder, problems);

@@ -8,6 +8,7 @@
 
 #include "installer/net/tls_session_cache.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 
 namespace fenwix::net {
 
@@ -35,7 +36,7 @@ void set_trust_anchors(CURL* handle, const std::string& extra_bundle) {
     if (extra_bundle.empty()) {
         return;
     }
-    const auto extra = platform::read_whole_file(extra_bundle);
+    const auto extra = platform::read_whole_file(platform::path_from_utf8(extra_bundle));
     if (!extra) {
         // Let the transfer fail with libcurl's own words about the file.
         curl_easy_setopt(handle, CURLOPT_CAINFO, extra_bundle.c_str());
@@ -43,7 +44,7 @@ void set_trust_anchors(CURL* handle, const std::string& extra_bundle) {
     }
     std::string pem;
     if (system_bundle != nullptr) {
-        pem = platform::read_whole_file(system_bundle).value_or("");
+        pem = platform::read_whole_file(platform::path_from_utf8(system_bundle)).value_or("");
         pem += '\n';
     }
     pem += *extra;

@@ -304,6 +304,52 @@ bool exists(const std::filesystem::path& path) {
     return GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// These three keep libstdc++'s file operations (fs_ops.o) out of the
+// programs: lld takes an archive member whole, and that one brings the
+// library's stream classes and copy code along.
+bool is_folder(const std::filesystem::path& path) { return is_directory(win32::extended_length_path(path)); }
+
+// As std::filesystem::absolute does it on Windows.
+std::filesystem::path absolute_path(const std::filesystem::path& path) {
+    if (path.empty() || path.is_absolute()) {
+        return path;
+    }
+    const std::wstring& given = path.native();
+    std::wstring full(given.size() + MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0) {
+            return path;
+        }
+        if (length < full.size()) {
+            full.resize(length);
+            return std::filesystem::path(std::move(full));
+        }
+        full.resize(length);
+    }
+}
+
+// As std::filesystem::weakly_canonical does it on Windows, where it resolves
+// no links: the leading part that exists made absolute, the rest appended as
+// written, then "." and ".." folded. A path of which nothing exists stays
+// relative.
+std::filesystem::path resolved_path(const std::filesystem::path& path) {
+    std::filesystem::path existing;
+    auto component = path.begin();
+    for (; component != path.end(); ++component) {
+        std::filesystem::path longer = existing / *component;
+        if (!platform::exists(longer)) {
+            break;
+        }
+        existing = std::move(longer);
+    }
+    std::filesystem::path result = existing.empty() ? existing : absolute_path(existing.lexically_normal());
+    for (; component != path.end(); ++component) {
+        result /= *component;
+    }
+    return result.lexically_normal();
+}
+
 }  // namespace fenwix::platform
 
 namespace fenwix::platform {

@@ -50,6 +50,40 @@ TEST(ExtendedLengthPath, GivesTheSystemAnAbsoluteNormalisedPrefixedPath) {
     }
 }
 
+// The programs link none of std::filesystem's operations; the platform's
+// stand-ins must give what those gave, here where both can be called.
+TEST(PathOperations, GiveWhatTheCppLibrarysOperationsGave) {
+    test::TempDir dir;
+    const fs::path folder = dir.path();
+    ASSERT_TRUE(platform::create_directory(folder / L"sub").has_value());
+    {
+        auto file = File::create_replacing(folder / L"sub" / L"Fenwix.exe");
+        ASSERT_TRUE(file.has_value());
+    }
+    const std::wstring here = folder.native();
+    const std::vector<fs::path> paths = {
+        fs::path(here + L"\\sub\\Fenwix.exe"),
+        fs::path(here + L"\\sub\\.\\..\\sub\\Fenwix.exe"),
+        fs::path(here + L"/sub/missing/../Fenwix.exe"),
+        fs::path(here + L"\\not there\\Zo\u00eb.exe"),
+        fs::path(L"sub\\Fenwix.exe"),
+        fs::path(L"..\\up\\.\\Fenwix.exe"),
+        fs::path(L"C:\\Apps\\Fenwix"),
+    };
+    for (const fs::path& path : paths) {
+        std::error_code ec;
+        const fs::path absolute = fs::absolute(path, ec);
+        ASSERT_FALSE(ec) << win32::to_utf8(path.native());
+        EXPECT_EQ(absolute_path(path).native(), absolute.native()) << win32::to_utf8(path.native());
+        const fs::path canonical = fs::weakly_canonical(path, ec);
+        ASSERT_FALSE(ec) << win32::to_utf8(path.native());
+        EXPECT_EQ(resolved_path(path).native(), canonical.native()) << win32::to_utf8(path.native());
+    }
+    EXPECT_TRUE(is_folder(folder / L"sub"));
+    EXPECT_FALSE(is_folder(folder / L"sub" / L"Fenwix.exe"));
+    EXPECT_FALSE(is_folder(folder / L"missing"));
+}
+
 // Deletes what the long-path test made: std::filesystem cannot on MinGW.
 void remove_long_tree(const std::wstring& deepest, const std::wstring& stop_at) {
     for (std::wstring folder = deepest; folder.size() > stop_at.size();) {
