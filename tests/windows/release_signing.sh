@@ -39,7 +39,7 @@ done
 # The real download bases and the release key are built in, and no CA file: a
 # release trusts the system store. (The compiler stores short constant texts as immediate values,
 # so the settings are read from the source the build generated for them.)
-settings="$repo/build-windows/src/manifest/fenwix_settings.cpp"
+settings="$repo/build-windows/src/product/fenwix_settings.cpp"
 default_primary=$(sed -n 's/^set(FENWIX_PRIMARY_BASE "\([^"]*\)"$/\1/p' "$repo/CMakeLists.txt")
 default_release=$(sed -n 's/^set(FENWIX_RELEASE_BASE "\([^"]*\)"$/\1/p' "$repo/CMakeLists.txt")
 [ "$(grep -o 'R"fenwix([^)]*)fenwix"' "$settings")" = "R\"fenwix($default_primary)fenwix\"
