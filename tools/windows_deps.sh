@@ -184,7 +184,7 @@ patch_qtdeclarative() {
     exit 1
   fi
   # The scene graph's shaders serve the hardware renderers only; the wizard
-  # always draws with the software renderer (src/ui/qt_toolkit.cpp).
+  # always draws with the software renderer (src/ui/qt/qt_toolkit.cpp).
   sed -i '/^qt_internal_add_shaders(Quick "scenegraph_shaders"$/,/^)$/d' "$src/src/quick/CMakeLists.txt"
   sed -i 's/^    Q_INIT_RESOURCE(scenegraph_shaders);$//' "$src/src/quick/scenegraph/qsgdefaultcontext.cpp"
   if grep -q 'scenegraph_shaders' "$src/src/quick/CMakeLists.txt" "$src/src/quick/scenegraph/qsgdefaultcontext.cpp"; then

@@ -382,7 +382,8 @@ std::map<std::string, std::string> remove_files_left_behind(const Path& folder, 
                                  platform::display_text(result.at)));
                 break;
             case Outcome::could_not_open:
-                kept(fmt::format("could not hash {}: {}", platform::display_text(result.at), result.error));
+                // Opening the way to it, reading its identity or its digest.
+                kept(fmt::format("could not check {}: {}", platform::display_text(result.at), result.error));
                 break;
             case Outcome::changed:
                 log::info(MODULE_INSTALL, "Kept {}: it changed after version {} installed it", shown,

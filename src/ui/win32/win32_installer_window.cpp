@@ -633,7 +633,18 @@ void Win32InstallerWindow::ensure_buffer(int width, int height) {
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
     buffer_dc_ = CreateCompatibleDC(nullptr);
-    buffer_bitmap_ = CreateDIBSection(buffer_dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    buffer_bitmap_ = buffer_dc_ != nullptr ? CreateDIBSection(buffer_dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0)
+                                           : nullptr;
+    if (buffer_bitmap_ == nullptr) {
+        // Out of memory for the picture: nothing is drawn this time, and the
+        // next paint tries again instead of keeping an empty buffer.
+        if (buffer_dc_ != nullptr) {
+            DeleteDC(buffer_dc_);
+            buffer_dc_ = nullptr;
+        }
+        buffer_bits_ = nullptr;
+        return;
+    }
     buffer_old_ = SelectObject(buffer_dc_, buffer_bitmap_);
     buffer_bits_ = static_cast<std::uint32_t*>(bits);
     buffer_width_ = width;

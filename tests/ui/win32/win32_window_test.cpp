@@ -104,7 +104,9 @@ protected:
     }
     void settle() {
         EXPECT_TRUE(pump_until([&] { return !window_->animating(); }));
-        pump_until([] { return false; }, std::chrono::milliseconds(30));
+        // Then what the last frame left queued: posts, sends and paints (not
+        // timers, which the folder field's caret keeps coming).
+        EXPECT_TRUE(pump_until([] { return HIWORD(GetQueueStatus(QS_POSTMESSAGE | QS_SENDMESSAGE | QS_PAINT)) == 0; }));
     }
 
     // A key as the loop sees it: through the window's own handling, then the system's.
