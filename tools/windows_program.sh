@@ -34,5 +34,4 @@ fi
 cmake "${fresh[@]}" -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
   -DFENWIX_BUILD_TESTS=OFF -DFENWIX_WINDOWS_DEPS_PREFIXES="$qt;$curl" \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DFENWIX_RELEASE_KEYS= "$@" >/dev/null
-cmake --build "$build" -j2 --target FenwixSetup FenwixUninstaller FenwixSetup_e2e fenwix_sample_app windows_inspect \
-  startup_probe_wizard startup_probe_minimal
+cmake --build "$build" -j2 --target FenwixSetup FenwixUninstaller FenwixSetup_e2e fenwix_sample_app windows_inspect

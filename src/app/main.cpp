@@ -13,7 +13,7 @@
 #include "platform/process_info.h"
 #include "platform/system_info.h"
 #include "platform/volumes.h"
-#include "ui/qt/qt_toolkit.h"
+#include "ui/window_toolkit.h"
 
 // The command line is ignored: the installer's settings are built in.
 int main() {
@@ -64,7 +64,7 @@ int main() {
     };
     services.commit_gate = &commit_gate;
 
-    fenwix::ui::QtToolkit toolkit;
-    const int code = fenwix::run_wizard(toolkit, std::move(services));
+    const auto toolkit = fenwix::ui::make_window_toolkit();
+    const int code = fenwix::run_wizard(*toolkit, std::move(services));
     fenwix::platform::exit_immediately(code);
 }

@@ -14,6 +14,7 @@
 #include "ui/qt/qt_installer_window.h"
 #include "ui/qt/screen_geometry.h"
 #include "ui/qt/toolkit_dialogs.h"
+#include "ui/window_toolkit.h"
 
 namespace fenwix::ui {
 
@@ -173,5 +174,7 @@ DisplayList QtToolkit::display_list() {
 void QtToolkit::choose_folder(std::string title, FolderChoice choice) {
     detail::open_folder_picker(std::move(title), poster(), std::move(choice));
 }
+
+std::unique_ptr<UiToolkit> make_window_toolkit() { return std::make_unique<QtToolkit>(); }
 
 }  // namespace fenwix::ui

@@ -6,6 +6,7 @@
 #include "platform/folder_picker.h"
 #include "platform/os_error.h"
 #include "ui/win32/win32_installer_window.h"
+#include "ui/window_toolkit.h"
 
 namespace fenwix::ui::win32 {
 
@@ -193,3 +194,9 @@ void Win32Toolkit::choose_folder(std::string title, FolderChoice choice) {
 }
 
 }  // namespace fenwix::ui::win32
+
+namespace fenwix::ui {
+
+std::unique_ptr<UiToolkit> make_window_toolkit() { return std::make_unique<win32::Win32Toolkit>(); }
+
+}  // namespace fenwix::ui
