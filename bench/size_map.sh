@@ -7,6 +7,8 @@
 # numbered object's origin). The build's own program is left as it is.
 #   bench/size_map.sh [BUILD_DIR] [PROGRAM] [size_table.py options...]
 #   (default build-windows, FenwixSetup; e.g. --markdown --objects 12)
+# The link-time code generation of the relink runs FENWIX_SIZE_MAP_JOBS jobs
+# (default 4) rather than one a core, for a machine shared with other builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-windows}
@@ -19,6 +21,7 @@ case $command in
   *) # GNU ld's map names every section's archive itself.
      exec python3 bench/size_table.py "$build/bin/$program.map" "$@" ;;
 esac
+jobs=${FENWIX_SIZE_MAP_JOBS:-4}
 relink=$(mktemp -d)
 trap 'rm -rf "$relink"' EXIT
 command=${command#": && "}
@@ -26,7 +29,7 @@ command=${command#": && "}
 command=${command%%" && cd "*}
 command=${command%" && :"}
 command=$(sed -e "s| -o bin/$program.exe | -o $relink/$program.exe |" \
-              -e "s| -Wl,-Map=[^ ]*| -Wl,-Map=$relink/$program.map -Wl,--Xlink=-lldsavetemps|" <<< "$command")
+              -e "s| -Wl,-Map=[^ ]*| -Wl,-Map=$relink/$program.map -Wl,--Xlink=-lldsavetemps -Wl,--Xlink=-opt:lldltojobs=$jobs|" <<< "$command")
 # Never link over the build's own program: both changes must have been made.
 case $command in
   *" -o $relink/$program.exe "*"-lldsavetemps"*|*"-lldsavetemps"*" -o $relink/$program.exe "*) ;;

@@ -1,20 +1,28 @@
 #!/usr/bin/env bash
-# The Windows program's size and start-up, under Wine in a private X server:
-#  - FenwixSetup.exe stripped, as shipped, and compressed, and what makes it
-#    up per library and largest object (from the link map); the same for
-#    FenwixUninstaller.exe;
-#  - start to first frame of the wizard against a bare Qt Quick window built
-#    the same way (same static Qt, same compiler, same application class), in
-#    turns, each with Qt's default renderer and with the raster one the wizard
-#    uses. The probes print the wall clock at their first frame; Wine's own
-#    start is in every figure, so the ratio is the one a Windows user sees at
-#    best, and with Wine's start removed the wizard's share is larger.
-# With --against, the same wizard from another build (say, the same sources
-# linked against an earlier Qt recipe) is measured in the same turns, and its
-# size and the ratio of the two start-ups are printed too.
-# Not a test: it prints figures only.
+# The Windows program's size, start-up and memory, against another build of
+# it (say, the last one before a change), under Wine in a private X server:
+#  - FenwixSetup.exe and FenwixUninstaller.exe of both builds, stripped as
+#    shipped and compressed with xz -9;
+#  - what makes up each program of BUILD, per library and largest object,
+#    from its link map (bench/size_map.sh; OTHER's too with
+#    FENWIX_BENCH_OTHER_MAPS=1: relinking a program with link-time
+#    optimisation takes minutes);
+#  - start to the first frame of the two FenwixSetup.exe, in turns in one run,
+#    seen from outside (bench/first_frame.c): the time until the X window is
+#    mapped, until it first shows the Welcome page (90 % of its pixels as in
+#    a settled picture of that program's Welcome page taken in the same run:
+#    colours, title bar and side bar drawn, the page fading in) and until the
+#    page has settled (99.9 %, the 200 ms fade over); then the peak resident
+#    memory (VmHWM) of the process that owns the window;
+#  - the same for a Windows program that does nothing (bench/wine_idle.c):
+#    Wine's own start and memory, which are in both programs' figures.
+# The programs timed are the end-to-end check's builds (bin/e2e): the same
+# program as the shipped one, with its download sources on localhost, so
+# that nothing here can reach the network. The pointer rests outside the
+# window. Not a test: it prints figures, and a program that shows no window
+# is reported, not fatal.
 #   bench/windows.sh [BUILD_DIR] [ROUNDS] [--against OTHER_BUILD_DIR]
-#   (default build-windows, 11 rounds)
+#   (default build-windows, 11 rounds, two rounds more to warm up)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ -z "${DISPLAY:-}" ]; then
@@ -30,87 +38,137 @@ while [ $# -gt 0 ]; do
 done
 build=${positional[0]:-build-windows}
 rounds=${positional[1]:-11}
-for probe in FenwixSetup.exe startup_probe_wizard.exe startup_probe_minimal.exe; do
-  [ -f "$build/bin/$probe" ] || { echo "missing $build/bin/$probe: run tools/windows_program.sh first" >&2; exit 1; }
+builds=("$build")
+[ -n "$against" ] && builds+=("$against")
+for b in "${builds[@]}"; do
+  for program in FenwixSetup.exe FenwixUninstaller.exe e2e/FenwixSetup.exe; do
+    [ -f "$b/bin/$program" ] || { echo "missing $b/bin/$program: run tools/windows_program.sh first" >&2; exit 1; }
+  done
+done
+
+work=$(mktemp -d)
+trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+size() { stat -c %s "$1"; }
+thousands() { sed ':a; s/\B[0-9]\{3\}\>/,&/; ta' <<< "$1"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0 && a >= 0) printf "%.2f", a / b; else printf "-" }'; }
+
+echo "## Size, stripped as shipped (x86_64-w64-mingw32-strip) and compressed (xz -9), in bytes"
+printf '%-28s %12s %12s %16s %12s\n' build FenwixSetup xz FenwixUninstaller xz
+declare -A stripped_size
+for i in "${!builds[@]}"; do
+  b=${builds[$i]}
+  line=()
+  for program in FenwixSetup FenwixUninstaller; do
+    x86_64-w64-mingw32-strip -o "$work/$i-$program.exe" "$b/bin/$program.exe"
+    stripped_size[$i-$program]=$(size "$work/$i-$program.exe")
+    line+=("$(thousands "${stripped_size[$i-$program]}")" "$(thousands "$(xz -9 -c "$work/$i-$program.exe" | wc -c)")")
+  done
+  printf '%-28s %12s %12s %16s %12s\n' "$b" "${line[@]}"
 done
 if [ -n "$against" ]; then
-  for probe in FenwixSetup.exe startup_probe_wizard.exe; do
-    [ -f "$against/bin/$probe" ] || { echo "missing $against/bin/$probe" >&2; exit 1; }
-  done
+  echo "ratio $build / $against: FenwixSetup $(ratio "${stripped_size[0-FenwixSetup]}" "${stripped_size[1-FenwixSetup]}")," \
+       "FenwixUninstaller $(ratio "${stripped_size[0-FenwixUninstaller]}" "${stripped_size[1-FenwixUninstaller]}")"
 fi
 
-stripped=$(mktemp -d)
-trap 'rm -rf "$stripped"; wineserver -k >/dev/null 2>&1 || true' EXIT
-for program in FenwixSetup startup_probe_wizard startup_probe_minimal; do
-  x86_64-w64-mingw32-strip -o "$stripped/$program.exe" "$build/bin/$program.exe"
+for i in "${!builds[@]}"; do
+  [ "$i" = 0 ] || [ "${FENWIX_BENCH_OTHER_MAPS:-0}" = 1 ] || continue
+  for program in FenwixSetup FenwixUninstaller; do
+    echo
+    echo "## What makes up $program.exe of ${builds[$i]} (its link map; section sizes before alignment)"
+    bench/size_map.sh "${builds[$i]}" "$program" --markdown --objects 8 || echo "(no table: the relink for it failed)"
+  done
 done
-if [ -n "$against" ]; then
-  x86_64-w64-mingw32-strip -o "$stripped/other_FenwixSetup.exe" "$against/bin/FenwixSetup.exe"
-  x86_64-w64-mingw32-strip -o "$stripped/other_startup_probe_wizard.exe" "$against/bin/startup_probe_wizard.exe"
-fi
-size() { stat -c %s "$1"; }
-mib() { awk -v s="$1" 'BEGIN { printf "%.2f MiB", s / 1048576 }'; }
-echo "FenwixSetup.exe, stripped: $(size "$stripped/FenwixSetup.exe") bytes ($(mib "$(size "$stripped/FenwixSetup.exe")"))"
-echo "bare Qt Quick window, stripped: $(size "$stripped/startup_probe_minimal.exe") bytes ($(mib "$(size "$stripped/startup_probe_minimal.exe")"))"
-echo "  (compressed with xz -9: $(xz -9 -c "$stripped/FenwixSetup.exe" | wc -c) bytes)"
-if [ -n "$against" ]; then
-  echo "FenwixSetup.exe of $against, stripped: $(size "$stripped/other_FenwixSetup.exe") bytes" \
-       "($(mib "$(size "$stripped/other_FenwixSetup.exe")")), xz -9: $(xz -9 -c "$stripped/other_FenwixSetup.exe" | wc -c) bytes"
-fi
-if [ -f "$build/bin/FenwixSetup.map" ]; then
-  echo "what makes up FenwixSetup.exe (from its link map; bench/size_map.sh $build FenwixSetup --markdown prints the whole table):"
-  bench/size_map.sh "$build" FenwixSetup --objects 8 || echo "(no table: the relink for it failed)"
-fi
-if [ -f "$build/bin/FenwixUninstaller.exe" ]; then
-  x86_64-w64-mingw32-strip -o "$stripped/FenwixUninstaller.exe" "$build/bin/FenwixUninstaller.exe"
-  echo "FenwixUninstaller.exe, stripped: $(size "$stripped/FenwixUninstaller.exe") bytes ($(mib "$(size "$stripped/FenwixUninstaller.exe")"))"
-  if [ -f "$build/bin/FenwixUninstaller.map" ]; then
-    bench/size_map.sh "$build" FenwixUninstaller --objects 5 || echo "(no table: the relink for it failed)"
-  fi
-fi
+
+# The helpers: the observer on this side, the idle program on Wine's.
+gcc -O2 -Wall -Wextra -Werror -o "$work/first_frame" bench/first_frame.c -lX11
+x86_64-w64-mingw32-gcc -O2 -Wall -Wextra -Werror -o "$work/wine_idle.exe" bench/wine_idle.c -lpsapi
+for i in "${!builds[@]}"; do
+  mkdir -p "$work/$i-setup"
+  x86_64-w64-mingw32-strip -o "$work/$i-setup/FenwixSetup.exe" "${builds[$i]}/bin/e2e/FenwixSetup.exe"
+done
 
 source tools/wine_prefix.sh
-prefix_home=$(mktemp -d)
-fenwix_new_wine_prefix "$prefix_home"
-# One warm server for every run, as a desktop session would have.
+fenwix_new_wine_prefix "$work/wine"
+# One warm server for every run, as a desktop session would have, started
+# outside the measured programs' process groups.
 wine cmd /c exit >/dev/null 2>&1
+xdotool mousemove 0 0
 
-first_frame_ms() {  # program [argument]: start to first frame in ms
-  local started ended
-  started=$(date +%s%N)
-  ended=$(wine "$stripped/$1.exe" ${2:+"$2"} 2>/dev/null | tr -d '\r' | head -n1)
-  [ -n "$ended" ] || { echo "no frame from $1" >&2; return 1; }
-  awk -v a="$started" -v b="$ended" 'BEGIN { printf "%.1f\n", (b - a) / 1e6 }'
-}
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-declare -a wizard minimal raster other
-for round in $(seq -2 "$rounds"); do
-  if [ -n "$against" ]; then
-    # Before or after the others, by turns.
-    if [ $(( round % 2 )) = 0 ]; then o=$(first_frame_ms other_startup_probe_wizard); fi
+# The Welcome page of each program as it settles, its own reference (the two
+# programs' text is rasterised differently).
+declare -A missing
+for i in "${!builds[@]}"; do
+  if ! "$work/first_frame" --capture "$work/$i-welcome.ppm" -- wine "$work/$i-setup/FenwixSetup.exe" >/dev/null; then
+    echo "no settled Welcome page from ${builds[$i]}: its start-up is not measured"
+    missing[$i]=1
   fi
-  # Rotate the order so that no probe always goes first.
-  case $(( (round + 2) % 3 )) in
-    0) w=$(first_frame_ms startup_probe_wizard); m=$(first_frame_ms startup_probe_minimal); r=$(first_frame_ms startup_probe_minimal raster) ;;
-    1) m=$(first_frame_ms startup_probe_minimal); r=$(first_frame_ms startup_probe_minimal raster); w=$(first_frame_ms startup_probe_wizard) ;;
-    2) r=$(first_frame_ms startup_probe_minimal raster); w=$(first_frame_ms startup_probe_wizard); m=$(first_frame_ms startup_probe_minimal) ;;
-  esac
-  if [ -n "$against" ] && [ $(( round % 2 )) != 0 ]; then o=$(first_frame_ms other_startup_probe_wizard); fi
-  if [ "$round" -ge 1 ]; then wizard+=("$w"); minimal+=("$m"); raster+=("$r"); [ -n "$against" ] && other+=("$o"); fi
 done
-mw=$(printf '%s\n' "${wizard[@]}" | median)
-mm=$(printf '%s\n' "${minimal[@]}" | median)
-mr=$(printf '%s\n' "${raster[@]}" | median)
-echo "start to first frame under Wine, median of $rounds rounds:"
-echo "  bare Qt Quick window:          $mm ms"
-echo "  bare window, raster renderer:  $mr ms"
-echo "  Fenwix wizard window:          $mw ms"
-awk -v w="$mw" -v m="$mm" -v r="$mr" 'BEGIN {
-  printf "  ratio wizard / bare window:    %.2f\n", w / m
-  printf "  ratio wizard / bare raster:    %.2f   (both raster: what the wizard itself costs)\n", w / r }'
-if [ -n "$against" ]; then
-  mo=$(printf '%s\n' "${other[@]}" | median)
-  echo "  the wizard of $against:  $mo ms"
-  awk -v w="$mw" -v o="$mo" 'BEGIN { printf "  ratio wizard / that wizard:    %.2f\n", w / o }'
+
+declare -A figures
+run_setup() {  # index
+  [ -z "${missing[$1]:-}" ] || return 0
+  local out
+  out=$("$work/first_frame" --reference "$work/$1-welcome.ppm" -- wine "$work/$1-setup/FenwixSetup.exe") ||
+    { echo "round $round: ${builds[$1]} showed no settled Welcome page" >&2; return 0; }
+  if [ "$round" -ge 1 ]; then figures[$1]+="$out"$'\n'; fi
+}
+run_idle() {
+  local out
+  out=$("$work/first_frame" --ready -- wine "$work/wine_idle.exe") || { echo "round $round: no line from the idle program" >&2; return 0; }
+  if [ "$round" -ge 1 ]; then figures[idle]+="$out"$'\n'; fi
+}
+order=(0)
+[ -n "$against" ] && order+=(1)
+order+=(idle)
+for round in $(seq -1 "$rounds"); do
+  # Each program first, second and last by turns.
+  for turn in $(seq 0 $(( ${#order[@]} - 1 ))); do
+    key=${order[$(( (turn + round + 3) % ${#order[@]} ))]}
+    if [ "$key" = idle ]; then run_idle; else run_setup "$key"; fi
+  done
+done
+
+# The median of one field (name=value) over the rounds' lines on stdin.
+median() {
+  sed -n "s/.*\\b$1=\\([0-9.]*\\).*/\\1/p" | sort -n |
+    awk '{ v[NR] = $1 } END { if (NR == 0) print -1; else print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+echo
+echo "## Start-up under Wine and peak memory, median of $rounds rounds in turns"
+printf '%-44s %10s %10s %10s %12s\n' program mapped first settled "VmHWM"
+declare -A m
+for key in 0 1 idle; do
+  [ -n "${figures[$key]:-}" ] || continue
+  for field in mapped first settled ready hwm_kib; do
+    m[$key-$field]=$(printf '%s' "${figures[$key]}" | median "$field")
+  done
+done
+for i in "${!builds[@]}"; do
+  [ -n "${figures[$i]:-}" ] || continue
+  printf '%-44s %7.1f ms %7.1f ms %7.1f ms %8.0f KiB\n' "FenwixSetup.exe of ${builds[$i]}" \
+    "${m[$i-mapped]}" "${m[$i-first]}" "${m[$i-settled]}" "${m[$i-hwm_kib]}"
+done
+if [ -n "${figures[idle]:-}" ]; then
+  windows_peak=$(printf '%s' "${figures[idle]}" | median peak_working_set_kib)
+  printf '%-44s %10s %7.1f ms %10s %8.0f KiB\n' "a program that does nothing (Wine's start)" - "${m[idle-ready]}" - "${m[idle-hwm_kib]}"
+  echo "  (its own GetProcessMemoryInfo says PeakWorkingSetSize $windows_peak KiB: under Wine the same counter)"
 fi
+if [ -n "$against" ] && [ -n "${figures[0]:-}" ] && [ -n "${figures[1]:-}" ]; then
+  echo "ratios $build / $against:"
+  echo "  first frame $(ratio "${m[0-first]}" "${m[1-first]}"), settled page $(ratio "${m[0-settled]}" "${m[1-settled]}")," \
+       "mapped window $(ratio "${m[0-mapped]}" "${m[1-mapped]}"), peak memory $(ratio "${m[0-hwm_kib]}" "${m[1-hwm_kib]}")"
+  if [ -n "${figures[idle]:-}" ]; then
+    idle_ms=${m[idle-ready]} idle_kib=${m[idle-hwm_kib]}
+    echo "  without Wine's start and memory (the idle program's subtracted):" \
+         "first frame $(ratio "$(awk -v a="${m[0-first]}" -v b="$idle_ms" 'BEGIN { print a - b }')" \
+                              "$(awk -v a="${m[1-first]}" -v b="$idle_ms" 'BEGIN { print a - b }')")," \
+         "peak memory $(ratio "$(awk -v a="${m[0-hwm_kib]}" -v b="$idle_kib" 'BEGIN { print a - b }')" \
+                              "$(awk -v a="${m[1-hwm_kib]}" -v b="$idle_kib" 'BEGIN { print a - b }')")"
+  fi
+fi
+echo "every round (ms and KiB):"
+for key in 0 1 idle; do
+  [ -n "${figures[$key]:-}" ] || continue
+  if [ "$key" = idle ]; then name="the idle program"; else name=${builds[$key]}; fi
+  printf '%s' "${figures[$key]}" | sed "s|^|  $name: |"
+done
