@@ -14,7 +14,9 @@
  *       for a program that prints a line and then waits: prints
  *       "ready=MS hwm_kib=N LINE" once the line arrives
  *
- * A pixel matches when no channel is more than 10 % of the range away;
+ * A pixel matches when no channel is more than 8 levels away (each program
+ * is compared with its own picture, so only the drawing's progress counts,
+ * and a window not painted yet, black, does not pass for the dark page);
  * "first" is the first picture with 90 % of its pixels matching the
  * reference (the window's colours, title bar and page drawn, the page's
  * fade-in under way), "settled" the first with 99.9 % (the fade over).
@@ -200,7 +202,7 @@ static int grab(Display *display, Window window, Picture *picture) {
   return 1;
 }
 
-/* The share of pixels within 10 % of the reference in every channel. */
+/* The share of pixels within 8 levels of the reference in every channel. */
 static double matching(const Picture *a, const Picture *b) {
   if (a->width != b->width || a->height != b->height) return 0;
   size_t pixels = (size_t)a->width * a->height, same = 0;
@@ -208,7 +210,7 @@ static double matching(const Picture *a, const Picture *b) {
     int close = 1;
     for (int c = 0; c < 3; ++c) {
       int d = a->rgb[i * 3 + c] - b->rgb[i * 3 + c];
-      if (d > 25 || d < -25) close = 0;
+      if (d > 8 || d < -8) close = 0;
     }
     same += close;
   }

@@ -66,6 +66,7 @@ for name in "${pages[@]}"; do
   count=$(compare -fuzz 10% -metric AE "$old/$name.png" "$new/$name.png" \
             -compose Src -highlight-color white -lowlight-color black "$mask" 2>&1 | cut -d' ' -f1 || true)
   echo "$name.png: $count pixels"
-  [ "$count" = 0 ] || python3 "$repo/bench/page_groups.py" "$old/$name.png" "$new/$name.png" "$mask" "$out/crops/$name"
+  [ "$count" = 0 ] || python3 "$repo/bench/page_groups.py" "$old/$name.png" "$new/$name.png" "$mask" "$out/crops/$name" ||
+    echo "  (no groups for $name)"
 done
 echo "crops (old | new | mask, 4x): $out/crops"

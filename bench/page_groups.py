@@ -112,12 +112,15 @@ def main():
                         f"up to #{strongest} on #{ground.hex()}")
         print(f"    drawn: {inks[0]} | {inks[1]}")
         crop = f"{x1 - x0}x{y1 - y0}+{x0}+{y0}"
+        # A group as large as the page (a page drawn wholly otherwise) is
+        # shown as it is, not enlarged.
+        scale = options.scale if max(x1 - x0, y1 - y0) * options.scale <= 2400 else 1
         subprocess.run(["convert",
                         "(", options.a, "-crop", crop, "+repage", ")",
                         "(", options.b, "-crop", crop, "+repage", ")",
                         "(", options.mask, "-crop", crop, "+repage", ")",
                         "-bordercolor", "#ff00ff", "-border", "1", "+append",
-                        "-filter", "point", "-resize", f"{options.scale * 100}%",
+                        "-filter", "point", "-resize", f"{scale * 100}%",
                         f"{options.crop_prefix}-{number}.png"], check=True)
 
 

@@ -14,7 +14,9 @@
 #    colours, title bar and side bar drawn, the page fading in) and until the
 #    page has settled (99.9 %, the 200 ms fade over); then the peak resident
 #    memory (VmHWM) of the process that owns the window;
-#  - the same for a Windows program that does nothing (bench/wine_idle.c):
+#  - the same for Wine alone: an empty window painted with GDI and the same
+#    through Direct2D as the Win32 wizard paints (bench/wine_window.cpp), and
+#    a program that does nothing but print a line (bench/wine_idle.c):
 #    Wine's own start and memory, which are in both programs' figures.
 # The programs timed are the end-to-end check's builds (bin/e2e): the same
 # program as the shipped one, with its download sources on localhost, so
@@ -79,9 +81,11 @@ for i in "${!builds[@]}"; do
   done
 done
 
-# The helpers: the observer on this side, the idle program on Wine's.
+# The helpers: the observer on this side, the idle programs on Wine's.
 gcc -O2 -Wall -Wextra -Werror -o "$work/first_frame" bench/first_frame.c -lX11
 x86_64-w64-mingw32-gcc -O2 -Wall -Wextra -Werror -o "$work/wine_idle.exe" bench/wine_idle.c -lpsapi
+x86_64-w64-mingw32-g++-posix -std=c++23 -O2 -Wall -Wextra -Werror -static -static-libgcc -static-libstdc++ \
+  -o "$work/wine_window.exe" bench/wine_window.cpp -lgdi32
 for i in "${!builds[@]}"; do
   mkdir -p "$work/$i-setup"
   x86_64-w64-mingw32-strip -o "$work/$i-setup/FenwixSetup.exe" "${builds[$i]}/bin/e2e/FenwixSetup.exe"
@@ -94,37 +98,49 @@ fenwix_new_wine_prefix "$work/wine"
 wine cmd /c exit >/dev/null 2>&1
 xdotool mousemove 0 0
 
-# The Welcome page of each program as it settles, its own reference (the two
-# programs' text is rasterised differently).
-declare -A missing
+# What is measured: the two programs, and Wine's own start three ways.
+keys=(0)
+[ -n "$against" ] && keys+=(1)
+keys+=(gdi d2d idle)
+declare -A name title command
 for i in "${!builds[@]}"; do
-  if ! "$work/first_frame" --capture "$work/$i-welcome.ppm" -- wine "$work/$i-setup/FenwixSetup.exe" >/dev/null; then
-    echo "no settled Welcome page from ${builds[$i]}: its start-up is not measured"
-    missing[$i]=1
+  name[$i]="FenwixSetup.exe of ${builds[$i]}"
+  title[$i]="Fenwix Installer"
+  command[$i]="$work/$i-setup/FenwixSetup.exe"
+done
+name[gdi]="an empty window painted with GDI" title[gdi]="Fenwix Idle" command[gdi]="$work/wine_window.exe"
+name[d2d]="the same painted through Direct2D" title[d2d]="Fenwix Idle" command[d2d]="$work/wine_window.exe d2d"
+name[idle]="a program that does nothing"
+
+# Each window as it settles, its own reference (the two programs' text is
+# rasterised differently).
+declare -A missing
+for key in "${keys[@]}"; do
+  [ "$key" = idle ] && continue
+  # shellcheck disable=SC2086 # the command and its argument
+  if ! "$work/first_frame" --capture "$work/$key.ppm" --title "${title[$key]}" -- wine ${command[$key]} >/dev/null; then
+    echo "no settled window from ${name[$key]}: it is not measured"
+    missing[$key]=1
   fi
 done
 
 declare -A figures
-run_setup() {  # index
-  [ -z "${missing[$1]:-}" ] || return 0
+measure() {  # key
   local out
-  out=$("$work/first_frame" --reference "$work/$1-welcome.ppm" -- wine "$work/$1-setup/FenwixSetup.exe") ||
-    { echo "round $round: ${builds[$1]} showed no settled Welcome page" >&2; return 0; }
+  [ -z "${missing[$1]:-}" ] || return 0
+  if [ "$1" = idle ]; then
+    out=$("$work/first_frame" --ready -- wine "$work/wine_idle.exe") || { echo "round $round: no line from the idle program" >&2; return 0; }
+  else
+    # shellcheck disable=SC2086
+    out=$("$work/first_frame" --reference "$work/$1.ppm" --title "${title[$1]}" -- wine ${command[$1]}) ||
+      { echo "round $round: ${name[$1]} showed no settled window" >&2; return 0; }
+  fi
   if [ "$round" -ge 1 ]; then figures[$1]+="$out"$'\n'; fi
 }
-run_idle() {
-  local out
-  out=$("$work/first_frame" --ready -- wine "$work/wine_idle.exe") || { echo "round $round: no line from the idle program" >&2; return 0; }
-  if [ "$round" -ge 1 ]; then figures[idle]+="$out"$'\n'; fi
-}
-order=(0)
-[ -n "$against" ] && order+=(1)
-order+=(idle)
 for round in $(seq -1 "$rounds"); do
-  # Each program first, second and last by turns.
-  for turn in $(seq 0 $(( ${#order[@]} - 1 ))); do
-    key=${order[$(( (turn + round + 3) % ${#order[@]} ))]}
-    if [ "$key" = idle ]; then run_idle; else run_setup "$key"; fi
+  # Each first, second, ... and last by turns.
+  for turn in "${!keys[@]}"; do
+    measure "${keys[$(( (turn + round + ${#keys[@]}) % ${#keys[@]} ))]}"
   done
 done
 
@@ -133,42 +149,41 @@ median() {
   sed -n "s/.*\\b$1=\\([0-9.]*\\).*/\\1/p" | sort -n |
     awk '{ v[NR] = $1 } END { if (NR == 0) print -1; else print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
+minus() { awk -v a="$1" -v b="$2" 'BEGIN { print a - b }'; }
 echo
 echo "## Start-up under Wine and peak memory, median of $rounds rounds in turns"
-printf '%-44s %10s %10s %10s %12s\n' program mapped first settled "VmHWM"
+echo "(from the start of wine to: the window mapped; its first picture with 90 % of the settled one's pixels;"
+echo " 99.9 % of them; then the peak resident memory, VmHWM, of the process that owns the window)"
+printf '%-46s %10s %10s %10s %12s\n' program mapped first settled VmHWM
 declare -A m
-for key in 0 1 idle; do
+for key in "${keys[@]}"; do
   [ -n "${figures[$key]:-}" ] || continue
   for field in mapped first settled ready hwm_kib; do
     m[$key-$field]=$(printf '%s' "${figures[$key]}" | median "$field")
   done
-done
-for i in "${!builds[@]}"; do
-  [ -n "${figures[$i]:-}" ] || continue
-  printf '%-44s %7.1f ms %7.1f ms %7.1f ms %8.0f KiB\n' "FenwixSetup.exe of ${builds[$i]}" \
-    "${m[$i-mapped]}" "${m[$i-first]}" "${m[$i-settled]}" "${m[$i-hwm_kib]}"
+  if [ "$key" = idle ]; then
+    printf '%-46s %10s %7.1f ms %10s %8.0f KiB\n' "${name[$key]}" - "${m[$key-ready]}" - "${m[$key-hwm_kib]}"
+  else
+    printf '%-46s %7.1f ms %7.1f ms %7.1f ms %8.0f KiB\n' "${name[$key]}" \
+      "${m[$key-mapped]}" "${m[$key-first]}" "${m[$key-settled]}" "${m[$key-hwm_kib]}"
+  fi
 done
 if [ -n "${figures[idle]:-}" ]; then
-  windows_peak=$(printf '%s' "${figures[idle]}" | median peak_working_set_kib)
-  printf '%-44s %10s %7.1f ms %10s %8.0f KiB\n' "a program that does nothing (Wine's start)" - "${m[idle-ready]}" - "${m[idle-hwm_kib]}"
-  echo "  (its own GetProcessMemoryInfo says PeakWorkingSetSize $windows_peak KiB: under Wine the same counter)"
+  echo "  (the program that does nothing: the time to its first line; its own GetProcessMemoryInfo gives"
+  echo "   PeakWorkingSetSize $(printf '%s' "${figures[idle]}" | median peak_working_set_kib) KiB, Wine's figure for VmHWM)"
 fi
 if [ -n "$against" ] && [ -n "${figures[0]:-}" ] && [ -n "${figures[1]:-}" ]; then
   echo "ratios $build / $against:"
   echo "  first frame $(ratio "${m[0-first]}" "${m[1-first]}"), settled page $(ratio "${m[0-settled]}" "${m[1-settled]}")," \
        "mapped window $(ratio "${m[0-mapped]}" "${m[1-mapped]}"), peak memory $(ratio "${m[0-hwm_kib]}" "${m[1-hwm_kib]}")"
-  if [ -n "${figures[idle]:-}" ]; then
-    idle_ms=${m[idle-ready]} idle_kib=${m[idle-hwm_kib]}
-    echo "  without Wine's start and memory (the idle program's subtracted):" \
-         "first frame $(ratio "$(awk -v a="${m[0-first]}" -v b="$idle_ms" 'BEGIN { print a - b }')" \
-                              "$(awk -v a="${m[1-first]}" -v b="$idle_ms" 'BEGIN { print a - b }')")," \
-         "peak memory $(ratio "$(awk -v a="${m[0-hwm_kib]}" -v b="$idle_kib" 'BEGIN { print a - b }')" \
-                              "$(awk -v a="${m[1-hwm_kib]}" -v b="$idle_kib" 'BEGIN { print a - b }')")"
+  if [ -n "${figures[gdi]:-}" ]; then
+    echo "  less an empty GDI window's start and memory: first frame" \
+         "$(ratio "$(minus "${m[0-first]}" "${m[gdi-first]}")" "$(minus "${m[1-first]}" "${m[gdi-first]}")")," \
+         "peak memory $(ratio "$(minus "${m[0-hwm_kib]}" "${m[gdi-hwm_kib]}")" "$(minus "${m[1-hwm_kib]}" "${m[gdi-hwm_kib]}")")"
   fi
 fi
 echo "every round (ms and KiB):"
-for key in 0 1 idle; do
+for key in "${keys[@]}"; do
   [ -n "${figures[$key]:-}" ] || continue
-  if [ "$key" = idle ]; then name="the idle program"; else name=${builds[$key]}; fi
-  printf '%s' "${figures[$key]}" | sed "s|^|  $name: |"
+  printf '%s' "${figures[$key]}" | sed "s|^|  ${name[$key]}: |"
 done
