@@ -10,8 +10,11 @@
 #   bench/page_compare.sh --shots OLD_SHOTS NEW_SHOTS OUT_FOLDER
 # The first form runs tests/windows/windows_e2e.sh of each build's own source
 # tree on each build (a failing step ends that run; the pages photographed by
-# then are compared) into OUT_FOLDER/old and OUT_FOLDER/new; the second
-# compares two folders of its screenshots. Crops go to OUT_FOLDER/crops.
+# then are compared) into OUT_FOLDER/old and OUT_FOLDER/new. NEW_BUILD may
+# instead be the Windows check's build (build-mingw): the Win32 window is then
+# shown in the states the check photographs by bench/win32_window_shots.sh.
+# The second form compares two folders of such screenshots. Crops go to
+# OUT_FOLDER/crops.
 # The host's fenwix_make_release comes from build/ here unless
 # FENWIX_MAKE_RELEASE names another.
 set -euo pipefail
@@ -27,6 +30,12 @@ else
   for side in old new; do
     build=$old_build
     [ $side = new ] && build=$new_build
+    if [ $side = new ] && [ -f "$build/bin/win32_window_show.exe" ]; then
+      echo "the Win32 window of $build in the same states (its log: $out/new-shots.log)"
+      xvfb-run -a -s '-screen 0 3840x2160x24' "$repo/bench/win32_window_shots.sh" "$build" "$out/old" "$out/new" \
+        >"$out/new-shots.log" 2>&1 || echo "  it stopped: $(tail -n1 "$out/new-shots.log")"
+      continue
+    fi
     tree=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
     echo "the end-to-end check of $build (its log: $out/$side-e2e.log)"
     xvfb-run -a -s '-screen 0 1920x1080x24' "$tree/tests/windows/windows_e2e.sh" "$build" "$out/$side" \

@@ -14,8 +14,9 @@
 #    colours, title bar and side bar drawn, the page fading in) and until the
 #    page has settled (99.9 %, the 200 ms fade over); then the peak resident
 #    memory (VmHWM) of the process that owns the window;
-#  - the same for Wine alone: an empty window painted with GDI and the same
-#    through Direct2D as the Win32 wizard paints (bench/wine_window.cpp), and
+#  - the same for Wine alone: an empty window painted with GDI, the same
+#    through Direct2D as the Win32 wizard paints and with a line of
+#    DirectWrite text (bench/wine_window.cpp), and
 #    a program that does nothing but print a line (bench/wine_idle.c):
 #    Wine's own start and memory, which are in both programs' figures.
 # The programs timed are the end-to-end check's builds (bin/e2e): the same
@@ -101,7 +102,7 @@ xdotool mousemove 0 0
 # What is measured: the two programs, and Wine's own start three ways.
 keys=(0)
 [ -n "$against" ] && keys+=(1)
-keys+=(gdi d2d idle)
+keys+=(gdi d2d text idle)
 declare -A name title command
 for i in "${!builds[@]}"; do
   name[$i]="FenwixSetup.exe of ${builds[$i]}"
@@ -110,6 +111,7 @@ for i in "${!builds[@]}"; do
 done
 name[gdi]="an empty window painted with GDI" title[gdi]="Fenwix Idle" command[gdi]="$work/wine_window.exe"
 name[d2d]="the same painted through Direct2D" title[d2d]="Fenwix Idle" command[d2d]="$work/wine_window.exe d2d"
+name[text]="the same with a line of DirectWrite text" title[text]="Fenwix Idle" command[text]="$work/wine_window.exe text"
 name[idle]="a program that does nothing"
 
 # Each window as it settles, its own reference (the two programs' text is

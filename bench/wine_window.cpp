@@ -3,15 +3,23 @@
 //                          painted with GDI
 //   wine_window.exe d2d    the same window painted through a Direct2D DC
 //                          render target, as the Win32 wizard paints
+//   wine_window.exe text   the same with one line of text through
+//                          DirectWrite, whose system font collection is
+//                          read first, as the wizard reads it for its face
 // The window is titled "Fenwix Idle" and stays until killed.
 #include <windows.h>
 #include <d2d1.h>
+#include <dwrite.h>
 #include <cstring>
+#include <cwchar>
+#include <initializer_list>
 
 namespace {
 
 ID2D1Factory* factory = nullptr;
 ID2D1DCRenderTarget* target = nullptr;
+IDWriteTextFormat* format = nullptr;
+ID2D1SolidColorBrush* brush = nullptr;
 constexpr COLORREF background = RGB(0x12, 0x12, 0x16);
 
 void paint_d2d(HWND window, HDC dc) {
@@ -30,6 +38,10 @@ void paint_d2d(HWND window, HDC dc) {
     target->BindDC(dc, &client);
     target->BeginDraw();
     target->Clear(D2D1::ColorF(0x121216));
+    if (format && (brush || SUCCEEDED(target->CreateSolidColorBrush(D2D1::ColorF(0xffffff), &brush)))) {
+        static const wchar_t text[] = L"Fenwix Installer";
+        target->DrawText(text, static_cast<UINT32>(wcslen(text)), format, D2D1::RectF(16, 12, 400, 40), brush);
+    }
     target->EndDraw();
 }
 
@@ -54,7 +66,8 @@ LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool d2d = argc > 1 && std::strcmp(argv[1], "d2d") == 0;
+    const bool text = argc > 1 && std::strcmp(argv[1], "text") == 0;
+    const bool d2d = text || (argc > 1 && std::strcmp(argv[1], "d2d") == 0);
     if (d2d) {
         // Loaded here, so that the GDI window's start does not load it.
         using Create = HRESULT(WINAPI*)(D2D1_FACTORY_TYPE, REFIID, const D2D1_FACTORY_OPTIONS*, void**);
@@ -62,6 +75,31 @@ int main(int argc, char** argv) {
         auto create = library ? reinterpret_cast<Create>(reinterpret_cast<void*>(GetProcAddress(library, "D2D1CreateFactory"))) : nullptr;
         if (!create || FAILED(create(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory), nullptr,
                                      reinterpret_cast<void**>(&factory))))
+            return 1;
+    }
+    if (text) {
+        using Create = HRESULT(WINAPI*)(DWRITE_FACTORY_TYPE, REFIID, IUnknown**);
+        HMODULE library = LoadLibraryW(L"dwrite.dll");
+        auto create = library ? reinterpret_cast<Create>(reinterpret_cast<void*>(GetProcAddress(library, "DWriteCreateFactory")))
+                              : nullptr;
+        IDWriteFactory* write = nullptr;
+        if (!create || FAILED(create(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory), reinterpret_cast<IUnknown**>(&write))))
+            return 1;
+        // The first of the wizard's families that the collection holds.
+        IDWriteFontCollection* fonts = nullptr;
+        const wchar_t* family = L"DejaVu Sans";
+        if (SUCCEEDED(write->GetSystemFontCollection(&fonts, FALSE))) {
+            for (const wchar_t* wanted : {L"Segoe UI", L"Open Sans", L"DejaVu Sans"}) {
+                UINT32 index = 0;
+                BOOL exists = FALSE;
+                if (SUCCEEDED(fonts->FindFamilyName(wanted, &index, &exists)) && exists) {
+                    family = wanted;
+                    break;
+                }
+            }
+        }
+        if (FAILED(write->CreateTextFormat(family, nullptr, DWRITE_FONT_WEIGHT_SEMI_BOLD, DWRITE_FONT_STYLE_NORMAL,
+                                           DWRITE_FONT_STRETCH_NORMAL, 16.0f, L"en-us", &format)))
             return 1;
     }
     SetProcessDPIAware();
