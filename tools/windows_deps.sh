@@ -153,7 +153,7 @@ unpack_dsc() {
 }
 
 # --- libcurl -----------------------------------------------------------------
-log "libcurl 7.88.1 for Windows: configure and build into $cache (about 2 minutes)"
+log "libcurl 7.88.1 for Windows: configure and build into $cache (about a minute)"
 rm -rf "$curl_prefix"
 unpack_dsc "$work/curl"
 (
