@@ -21,11 +21,15 @@ prefixes=$(tools/windows_deps.sh)
 curl=$(sed -n 's/^FENWIX_CURL_PREFIX=//p' <<< "$prefixes")
 
 # A build folder configured against another recipe's prefix would go on
-# finding that libcurl through its cache: configure it afresh.
+# finding that libcurl through its cache: configure it afresh. Its end-to-end
+# port stays unless the caller names one: two checkouts on one machine would
+# otherwise both fall back to the default.
 fresh=()
 if [ -f "$build/CMakeCache.txt" ] &&
    ! grep -qxF "FENWIX_WINDOWS_DEPS_PREFIXES:UNINITIALIZED=$curl" "$build/CMakeCache.txt"; then
   fresh=(--fresh)
+  port=$(sed -n 's/^FENWIX_WINDOWS_E2E_PORT:[A-Z]*=//p' "$build/CMakeCache.txt")
+  [ -n "$port" ] && fresh+=(-DFENWIX_WINDOWS_E2E_PORT="$port")
 fi
 # No release keys unless the caller names them (the release command does): a
 # key file that an earlier release build named may be gone since.
