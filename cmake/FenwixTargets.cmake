@@ -70,7 +70,7 @@ function(fenwix_embed_version target description)
 endfunction()
 
 # The system libraries that are no known DLL (cmake/windows_known_dlls.txt)
-# and that the programs link, directly or through Qt and libcurl: Windows
+# and that the programs link, directly or through libcurl: Windows
 # would look for each beside the program before the system folder, and the
 # programs run from the Downloads folder and from an installation folder.
 # Each is delay-loaded, so it loads at its first call, after the entry has

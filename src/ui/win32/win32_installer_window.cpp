@@ -488,7 +488,12 @@ bool Win32InstallerWindow::field_focused() const {
     return edit != nullptr && GetFocus() == edit && (pressed_in_field_ || focus_from_keyboard_);
 }
 
-bool Win32InstallerWindow::animating() const { return picture_moving_ || moving(Clock::now()); }
+bool Win32InstallerWindow::animating() const {
+    // A picture waiting for its paint is not final either; a window that
+    // shows nothing gets no paint.
+    const bool waits_for_paint = picture_stale_ && IsWindowVisible(window_) != 0 && IsIconic(window_) == 0;
+    return waits_for_paint || picture_moving_ || moving(Clock::now());
+}
 
 bool Win32InstallerWindow::moving(Clock::time_point now) const {
     const auto any = [now](const auto& values) {
@@ -673,17 +678,29 @@ void Win32InstallerWindow::render() {
     }
 }
 
-// The picture is drawn at once and shown by the window and its controls
-// when they next paint, which they do after this.
+// The picture is drawn once, when the window or a control next paints: a
+// batch of posts from a running installation changes a dozen properties at a
+// time, and drawing each change at once (some 50 ms apiece under Wine's
+// software Direct2D) kept the window from painting for seconds.
 void Win32InstallerWindow::redraw() {
     if (window_ == nullptr) {
         return;
     }
-    render();
+    picture_stale_ = true;
     RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
-std::optional<std::uint32_t> Win32InstallerWindow::pixel(int x, int y) const {
+void Win32InstallerWindow::ensure_picture() {
+    RECT client{};
+    GetClientRect(window_, &client);
+    if (picture_stale_ || buffer_width_ != client.right || buffer_height_ != client.bottom) {
+        picture_stale_ = false;
+        render();
+    }
+}
+
+std::optional<std::uint32_t> Win32InstallerWindow::pixel(int x, int y) {
+    ensure_picture();
     if (buffer_bits_ == nullptr || x < 0 || y < 0 || x >= buffer_width_ || y >= buffer_height_) {
         return std::nullopt;
     }
@@ -1136,11 +1153,7 @@ LRESULT Win32InstallerWindow::handle_message(UINT message, WPARAM wparam, LPARAM
     case WM_PAINT: {
         PAINTSTRUCT paint{};
         const HDC dc = BeginPaint(window_, &paint);
-        RECT client{};
-        GetClientRect(window_, &client);
-        if (buffer_width_ != client.right || buffer_height_ != client.bottom) {
-            render();
-        }
+        ensure_picture();
         const RECT& r = paint.rcPaint;
         BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, buffer_dc_, r.left, r.top, SRCCOPY);
         EndPaint(window_, &paint);
@@ -1149,6 +1162,7 @@ LRESULT Win32InstallerWindow::handle_message(UINT message, WPARAM wparam, LPARAM
     case WM_DRAWITEM: {
         // A control shows its part of the window's picture.
         const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
+        ensure_picture();
         RECT place{};
         GetWindowRect(item->hwndItem, &place);
         MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&place), 2);

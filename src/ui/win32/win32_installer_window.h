@@ -176,7 +176,8 @@ public:
     // The status list's scroll offset (logical pixels from the top) and how
     // far it can scroll.
     float status_scroll() const { return scroll_y_; }
-    std::optional<std::uint32_t> pixel(int x, int y) const;
+    // Draws the picture first when it is not up to date.
+    std::optional<std::uint32_t> pixel(int x, int y);
     // Whether an animation is still running (the picture is not final yet).
     bool animating() const;
     const std::wstring& font_family() const { return painter_->family(); }
@@ -195,6 +196,8 @@ private:
     void place_focus();
     void redraw();
     void render();
+    // Draws the picture when something changed since it was drawn.
+    void ensure_picture();
     void ensure_buffer(int width, int height);
     void draw_scene(Clock::time_point now);
     void draw_title_bar(Clock::time_point now);
@@ -251,6 +254,7 @@ private:
     Point press_{};
     bool timer_running_ = false;
     bool picture_moving_ = false;
+    bool picture_stale_ = true;
 
     // The picture the window and its controls show.
     HDC buffer_dc_ = nullptr;
