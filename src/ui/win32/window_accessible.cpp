@@ -206,6 +206,11 @@ AccessibleElement Win32InstallerWindow::accessible_tree() const {
 
     for (Control which : {Control::Back, Control::Next, Control::Minimize, Control::Maximize, Control::Close}) {
         root.children.push_back(control_element(which));
+        if (which == Control::Next) {
+            // The page's title and description, which a screen reader says
+            // with Next when a page opens on it.
+            root.children.back().description = wide(header.title) + L". " + wide(header.description);
+        }
     }
     return root;
 }
