@@ -27,6 +27,7 @@
 #include "installer/wizard_pages.h"
 #include "platform/win32/wide_text.h"
 #include "ui/accessible_pages.h"
+#include "ui/window_cases.h"
 #include "ui/win32/win32_installer_window.h"
 #include "ui/win32/win32_toolkit.h"
 
@@ -149,23 +150,7 @@ protected:
 };
 
 TEST_F(Win32Window, StartsWithTheContractsDefaults) {
-    EXPECT_EQ(window_->current_page(), WizardPage::Welcome);
-    EXPECT_EQ(window_->install_path(), "");
-    EXPECT_TRUE(window_->create_desktop_shortcut());
-    EXPECT_TRUE(window_->add_to_start_menu());
-    EXPECT_FALSE(window_->desktop_shortcut_unavailable());
-    EXPECT_TRUE(window_->launch_after_install());
-    EXPECT_EQ(window_->available_space(), "");
-    EXPECT_EQ(window_->required_space(), "");
-    EXPECT_EQ(window_->total_size(), "");
-    EXPECT_TRUE(window_->component_rows().empty());
-    ASSERT_NE(window_->log_lines(), nullptr);
-    EXPECT_EQ(window_->log_lines()->size(), 0u);
-    EXPECT_EQ(window_->log_line_count(), 0);
-    EXPECT_EQ(window_->install_progress(), 0.0f);
-    EXPECT_FALSE(window_->install_finished());
-    EXPECT_FALSE(window_->install_succeeded());
-    EXPECT_EQ(window_->install_error(), "");
+    cases::expect_contract_defaults(*window_);
     EXPECT_FALSE(window_->is_maximized());
 
     // What Windows (and a screen reader) knows of the window and its controls.
@@ -243,27 +228,13 @@ TEST_F(Win32Window, TheWindowButtonsRaiseTheirCallbacksAndASecondHandlerReplaces
     EXPECT_NE(IsWindow(window_->handle()), 0) << "closing is the controller's decision";
 }
 
-struct NavCase {
-    WizardPage page;
-    bool finished;
-    bool back_enabled;
-    const char* next_label;
-    bool next_enabled;
-};
-
 TEST_F(Win32Window, BackAndNextFollowThePage) {
-    using enum WizardPage;
-    const NavCase cases[] = {
-        {Welcome, false, false, "Next", true},     {Location, false, true, "Next", true},
-        {Preview, false, true, "Install", true},   {Installation, false, false, "Next", false},
-        {Installation, true, false, "Next", true}, {Finish, true, false, "Finish", true},
-    };
     int backs = 0;
     int nexts = 0;
     window_->on_back_clicked([&] { ++backs; });
     window_->on_next_clicked([&] { ++nexts; });
     const Pixel panel = opaque(T.palette.panel);
-    for (const NavCase& c : cases) {
+    for (const cases::NavCase& c : cases::NAV_CASES) {
         SCOPED_TRACE(fmt::format("page {}, finished {}", static_cast<int>(c.page), c.finished));
         window_->set_install_finished(c.finished);
         window_->set_current_page(c.page);
