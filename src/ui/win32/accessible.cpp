@@ -126,7 +126,7 @@ public:
         }
         Path up = *path;
         up.pop_back();
-        *parent = make(tree, std::move(up));
+        *parent = make(*tree, std::move(up));
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_accChildCount(long* count) override {
@@ -150,13 +150,13 @@ public:
         if (!path) {
             return CO_E_OBJNOTCONNECTED;
         }
-        const AccessibleElement* element = at_path(tree, *path);
+        const AccessibleElement* element = at_path(*tree, *path);
         if (child.vt != VT_I4 || child.lVal < 1 || static_cast<std::size_t>(child.lVal) > element->children.size()) {
             return E_INVALIDARG;
         }
         Path down = *path;
         down.push_back(static_cast<std::size_t>(child.lVal - 1));
-        *out = make(tree, std::move(down));
+        *out = make(*tree, std::move(down));
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* out) override {
@@ -235,7 +235,7 @@ public:
         if (!path) {
             return CO_E_OBJNOTCONNECTED;
         }
-        const AccessibleElement* element = at_path(tree, *path);
+        const AccessibleElement* element = at_path(*tree, *path);
         const HWND focused = GetFocus();
         if (focused == nullptr) {
             return S_FALSE;
@@ -250,7 +250,7 @@ public:
             Path full = *path;
             full.insert(full.end(), down.begin(), down.end());
             out->vt = VT_DISPATCH;
-            out->pdispVal = make(tree, std::move(full));
+            out->pdispVal = make(*tree, std::move(full));
             return S_OK;
         }
         if (path->empty() && focused == source_->window()) {
@@ -305,7 +305,7 @@ public:
         }
         POINT at{x, y};
         ScreenToClient(source_->window(), &at);
-        const AccessibleElement* element = at_path(tree, *path);
+        const AccessibleElement* element = at_path(*tree, *path);
         if (!contains(element->place, at)) {
             return S_FALSE;
         }
@@ -315,7 +315,7 @@ public:
             out->lVal = CHILDID_SELF;
         } else {
             out->vt = VT_DISPATCH;
-            out->pdispVal = make(tree, found);
+            out->pdispVal = make(*tree, found);
         }
         return S_OK;
     }
@@ -344,33 +344,33 @@ public:
 private:
     ~AccessibleObject() = default;
 
+    using Tree = std::shared_ptr<const AccessibleElement>;
     // The tree now, and where this object's element is in it.
-    std::pair<AccessibleElement, std::optional<Path>> resolve() const {
+    std::pair<Tree, std::optional<Path>> resolve() const {
         if (!source_->attached()) {
             return {};
         }
-        AccessibleElement tree = source_->tree();
+        Tree tree = source_->tree();
         if (control_ != nullptr) {
             Path path;
-            if (!find_control(tree, control_, path)) {
+            if (!find_control(*tree, control_, path)) {
                 return {std::move(tree), std::nullopt};
             }
             return {std::move(tree), std::move(path)};
         }
-        if (at_path(tree, path_) == nullptr) {
+        if (at_path(*tree, path_) == nullptr) {
             return {std::move(tree), std::nullopt};
         }
         return {std::move(tree), path_};
     }
-    // Returned by value with the tree it points into.
-    std::pair<std::shared_ptr<AccessibleElement>, const AccessibleElement*> current() const {
+    // The element with the tree that holds it.
+    std::pair<Tree, const AccessibleElement*> current() const {
         auto [tree, path] = resolve();
         if (!path) {
             return {nullptr, nullptr};
         }
-        auto held = std::make_shared<AccessibleElement>(std::move(tree));
-        const AccessibleElement* element = at_path(*held, *path);
-        return {held, element};
+        const AccessibleElement* element = at_path(*tree, *path);
+        return {std::move(tree), element};
     }
     template <typename Field>
     HRESULT read(const VARIANT& child, BSTR* out, Field field) const {
@@ -410,7 +410,7 @@ LRESULT accessible_object(const std::shared_ptr<AccessibleSource>& source, HWND 
     }
     if (control != nullptr) {
         Path path;
-        if (!find_control(source->tree(), control, path)) {
+        if (!find_control(*source->tree(), control, path)) {
             return 0;
         }
     }

@@ -30,20 +30,32 @@ struct AccessibleElement {
 };
 
 // What the accessible objects read: the window's tree as it is at the
-// moment of each call. A screen reader may hold an object longer than the
-// window lives; once `detach` ran, every call says the object is gone.
+// moment of each call. The tree is made once after each change of the window
+// (`changed`), not at every call: a screen reader walking a long status list
+// makes thousands. A screen reader may hold an object longer than the window
+// lives; once `detach` ran, every call says the object is gone.
 class AccessibleSource {
 public:
-    AccessibleSource(HWND window, std::function<AccessibleElement()> tree)
-        : window_(window), tree_(std::move(tree)) {}
+    AccessibleSource(HWND window, std::function<AccessibleElement()> make)
+        : window_(window), make_(std::move(make)) {}
     HWND window() const { return window_; }
-    bool attached() const { return static_cast<bool>(tree_); }
-    AccessibleElement tree() const { return tree_ ? tree_() : AccessibleElement{}; }
-    void detach() { tree_ = nullptr; }
+    bool attached() const { return static_cast<bool>(make_); }
+    std::shared_ptr<const AccessibleElement> tree() {
+        if (!tree_) {
+            tree_ = std::make_shared<const AccessibleElement>(make_ ? make_() : AccessibleElement{});
+        }
+        return tree_;
+    }
+    void changed() { tree_.reset(); }
+    void detach() {
+        make_ = nullptr;
+        tree_.reset();
+    }
 
 private:
     HWND window_;
-    std::function<AccessibleElement()> tree_;
+    std::function<AccessibleElement()> make_;
+    std::shared_ptr<const AccessibleElement> tree_;
 };
 
 // The answer to WM_GETOBJECT for OBJID_CLIENT: for the window itself

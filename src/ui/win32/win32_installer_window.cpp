@@ -696,6 +696,10 @@ void Win32InstallerWindow::redraw() {
     if (window_ == nullptr) {
         return;
     }
+    // Whatever changed the picture may have changed what a screen reader reads.
+    if (accessible_) {
+        accessible_->changed();
+    }
     picture_stale_ = true;
     RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
