@@ -102,7 +102,8 @@ std::expected<std::shared_ptr<Win32InstallerWindow>, std::string> Win32Installer
     if (window == nullptr) {
         return std::unexpected("CreateWindowEx failed: " + platform::last_os_error().text());
     }
-    // The tree a screen reader reads; the window outlives none of its readers' objects.
+    // The tree a screen reader reads. A reader's objects may outlive the
+    // window: its destructor detaches them.
     self->accessible_ =
         std::make_shared<AccessibleSource>(window, [raw = self.get()] { return raw->accessible_tree(); });
     self->scale_ = static_cast<float>(GetDpiForWindow(window)) / 96.0f;
