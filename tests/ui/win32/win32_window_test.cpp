@@ -333,7 +333,10 @@ TEST_F(Win32Window, DraggingTheTitleBarKeepsThePointersPlaceInTheWindow) {
     const HWND w = window_->handle();
     window_->set_physical_position({px(200), px(200)});  // away from the displays' edges
     const PhysicalPosition start = window_->physical_position();
-    const auto at_start = [&](double x, double y) { return PhysicalPosition{start.x + px(x), start.y + px(y)}; };
+    // Where the window goes with the cursor at (x, y) after the press at (300, 20).
+    const auto dragged_to = [&](double x, double y) {
+        return PhysicalPosition{start.x + px(x) - px(300), start.y + px(y) - px(20)};
+    };
     // The cursor goes to (x, y) from the window's first place, and what the
     // system makes of that is handled; then `message` is posted with the
     // client position (client_x, client_y).
@@ -345,20 +348,20 @@ TEST_F(Win32Window, DraggingTheTitleBarKeepsThePointersPlaceInTheWindow) {
     };
     pointer(300, 20, WM_LBUTTONDOWN, MK_LBUTTON, 300, 20);
     pointer(320, 27, WM_MOUSEMOVE, MK_LBUTTON, 320, 27);
-    EXPECT_EQ(window_->physical_position(), at_start(20, 7));
+    EXPECT_EQ(window_->physical_position(), dragged_to(320, 27));
     // The client position measured from the window's first place: one step late.
     pointer(340, 34, WM_MOUSEMOVE, MK_LBUTTON, 340, 34);
-    EXPECT_EQ(window_->physical_position(), at_start(40, 14)) << "no overshoot by the step before";
+    EXPECT_EQ(window_->physical_position(), dragged_to(340, 34)) << "no overshoot by the step before";
     pointer(290, 10, WM_MOUSEMOVE, MK_LBUTTON, 290 - 20, 10 - 7);  // one step late again
-    EXPECT_EQ(window_->physical_position(), at_start(-10, -10));
+    EXPECT_EQ(window_->physical_position(), dragged_to(290, 10));
     pointer(290, 10, WM_LBUTTONUP, 0, 300, 20);
     pointer(310, 30, WM_MOUSEMOVE, 0, 320, 37);
-    EXPECT_EQ(window_->physical_position(), at_start(-10, -10)) << "a move after the release drags nothing";
+    EXPECT_EQ(window_->physical_position(), dragged_to(290, 10)) << "a move after the release drags nothing";
     // Below the title bar nothing drags.
     pointer(490, 290, WM_LBUTTONDOWN, MK_LBUTTON, 500, 300);
     pointer(510, 300, WM_MOUSEMOVE, MK_LBUTTON, 520, 310);
     pointer(510, 300, WM_LBUTTONUP, 0, 520, 310);
-    EXPECT_EQ(window_->physical_position(), at_start(-10, -10));
+    EXPECT_EQ(window_->physical_position(), dragged_to(290, 10));
 }
 
 void expect_same_frame(const FrameLayout& got, const FrameLayout& want) {
