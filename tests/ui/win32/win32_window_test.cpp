@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -590,6 +591,49 @@ TEST_F(Win32Window, TheStatusListFollowsItsNewestLineUntilTheUserScrollsAway) {
     EXPECT_FLOAT_EQ(window_->status_scroll(), bottom - 3 * 18);
     add(1, true);
     EXPECT_FLOAT_EQ(window_->status_scroll(), 18.0f * 45 - list);
+}
+
+// A worker's posts as an installation sends them, a few milliseconds apart:
+// the window must still get to paint while they keep coming, or the screen
+// shows the page from before the installation until its end.
+TEST_F(Win32Window, TheWindowPaintsWhileAWorkersPostsKeepComing) {
+    window_->set_current_page(WizardPage::Installation);
+    settle();
+    constexpr int POSTS = 300;
+    int handled = 0;
+    static int paints_during_posts = 0;
+    static HWND painted = nullptr;
+    static const int* handled_now = nullptr;
+    paints_during_posts = 0;
+    painted = window_->handle();
+    handled_now = &handled;
+    const HHOOK hook = SetWindowsHookExW(
+        WH_GETMESSAGE,
+        [](int code, WPARAM remove, LPARAM lparam) -> LRESULT {
+            const auto* message = reinterpret_cast<const MSG*>(lparam);
+            if (code == HC_ACTION && remove == PM_REMOVE && message->message == WM_PAINT && message->hwnd == painted &&
+                *handled_now > 0 && *handled_now < POSTS) {
+                ++paints_during_posts;
+            }
+            return CallNextHookEx(nullptr, code, remove, lparam);
+        },
+        nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    const PostToUi post = toolkit_.poster();
+    std::thread worker([&] {
+        for (int i = 0; i < POSTS; ++i) {
+            post([&, i] {
+                window_->set_install_progress(static_cast<float>(i % 100));
+                ++handled;
+            });
+            ::Sleep(2);  // the pace of the posts, not a wait for anything
+        }
+    });
+    const bool all_handled = pump_until([&] { return handled == POSTS; }, std::chrono::seconds(120));
+    worker.join();
+    UnhookWindowsHookEx(hook);
+    ASSERT_TRUE(all_handled);
+    EXPECT_GT(paints_during_posts, 0) << "no paint until the last post";
 }
 
 TEST_F(Win32Window, TheProgressBarShowsTheClampedFraction) {
