@@ -95,9 +95,8 @@ resource=$(win version "$(winepath -w "$uninstaller" 2>/dev/null | tr -d '\r')")
 grep -aqF 'level="asInvoker"' "$uninstaller" || fail "the uninstaller's manifest lacks asInvoker"
 echo "  FenwixUninstaller.exe: Fenwix Uninstaller 2.0.0 with its icon, asInvoker"
 
-# Qt's uncategorised messages are the toolkit's and stay out of the log, so
-# Wine 8's missing EnableNonClientDpiScaling (which Qt reports as a critical
-# message for each window) no longer keeps the log of a clean run.
+# Only an Error keeps the log: a clean run deletes it at its end, whatever
+# the window noted on its way under Wine 8.
 no_log_after_clean_run() {
   [ ! -e "$run/FenwixSetup.log" ] || fail "a clean run left its log: $(cat "$run/FenwixSetup.log")"
 }
@@ -295,15 +294,14 @@ start_menu_link=$(fenwix_unix_path "$roaming\\Microsoft\\Windows\\Start Menu\\Pr
 rm -f "$desktop_link" "$start_menu_link" "$folder/fenwix-started.txt"
 new_run 1k
 start
-# The static Qt keeps its accessibility: the window answers a screen reader's
-# first question with its UI Automation provider. Wine 8 serves the provider
-# on to Active Accessibility clients for the window itself only (its bridge
-# gives the window's client object no children), so the tree below it is
-# read on the host, through AT-SPI.
+# The window is Windows' own, with BUTTON and EDIT controls: a screen
+# reader's first question, through Active Accessibility, gets the window's
+# client object, and Windows' proxies serve the same to UI Automation
+# clients, so the window serves no UI Automation provider of its own.
 read_out=$(win accessible "Fenwix Installer") || fail "no accessibility under Wine: $read_out"
-[ "$(head -n2 <<< "$read_out")" = "UI Automation provider
-0|10|Fenwix Installer|enabled" ] || fail "the window answers accessibility queries as: $read_out"
-echo "  the window serves UI Automation; Active Accessibility reads it as the client 'Fenwix Installer'"
+[ "$(sed -n 2p <<< "$read_out")" = "0|10|Fenwix Installer|enabled" ] \
+  || fail "the window answers accessibility queries as: $read_out"
+echo "  Active Accessibility reads the window as the client 'Fenwix Installer'"
 # Focus starts on Next; two Shift+Tabs reach the desktop box, Space clears it.
 wizard_key shift+Tab shift+Tab space
 wizard_key Return   # Enter on a box is Next
