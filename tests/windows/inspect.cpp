@@ -16,8 +16,9 @@
 //   windows_inspect sleep SECONDS  does nothing for that long (copied as
 //                                  Fenwix.exe, it is a running Fenwix)
 //   windows_inspect accessible TITLE   whether the window serves UI
-//                                  Automation (exit code 3 if not), then its
-//                                  tree as Active Accessibility reads it, one
+//                                  Automation itself (a native window leaves
+//                                  that to Windows' proxies), then its tree
+//                                  as Active Accessibility reads it, one
 //                                  element a line: depth|role id|name|enabled
 //                                  (exit code 4: no such tree)
 //   windows_inspect tree TITLE     the window's tree as a screen reader reads it
@@ -380,11 +381,7 @@ int accessible(const wchar_t* title) {
     constexpr LPARAM uia_root_object_id = -25;
     DWORD_PTR answer = 0;
     SendMessageTimeoutW(window, WM_GETOBJECT, 0, uia_root_object_id, SMTO_ABORTIFHUNG, 5000, &answer);
-    if (answer == 0) {
-        print("no UI Automation provider");
-        return 3;
-    }
-    print("UI Automation provider");
+    print(answer == 0 ? "no UI Automation provider" : "UI Automation provider");
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
         return 1;
     }

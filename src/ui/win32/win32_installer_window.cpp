@@ -1251,20 +1251,28 @@ LRESULT Win32InstallerWindow::handle_message(UINT message, WPARAM wparam, LPARAM
         return 0;
     case WM_LBUTTONDOWN: {
         // The title bar is the drag area; the controller moves the window.
-        const float x = static_cast<float>(GET_X_LPARAM(lparam)) / scale_;
         const float y = static_cast<float>(GET_Y_LPARAM(lparam)) / scale_;
         if (y < static_cast<float>(frame_.title_bar.bottom())) {
             dragging_ = true;
-            press_ = Point{x, y};
+            const DWORD pointer = GetMessagePos();
+            const PhysicalPosition window = physical_position();
+            grab_ = PhysicalPosition{GET_X_LPARAM(pointer) - window.x, GET_Y_LPARAM(pointer) - window.y};
             SetCapture(window_);
         }
         return 0;
     }
     case WM_MOUSEMOVE:
         if (dragging_ && move_window_) {
-            const float x = static_cast<float>(GET_X_LPARAM(lparam)) / scale_;
-            const float y = static_cast<float>(GET_Y_LPARAM(lparam)) / scale_;
-            move_window_(x - press_.x, y - press_.y);
+            // The window goes where the pointer, on the screen, keeps its
+            // place from the press. A move's client coordinates would be
+            // measured from wherever the window was when the pointer moved;
+            // where a move of the window takes effect later than the next
+            // pointer event (Wine with X), adding them to the window's new
+            // place overshoots by the step before.
+            const DWORD pointer = GetMessagePos();
+            const PhysicalPosition window = physical_position();
+            move_window_(static_cast<float>(GET_X_LPARAM(pointer) - grab_.x - window.x) / scale_,
+                         static_cast<float>(GET_Y_LPARAM(pointer) - grab_.y - window.y) / scale_);
         }
         return 0;
     case WM_LBUTTONUP:

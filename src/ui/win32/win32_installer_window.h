@@ -255,7 +255,8 @@ private:
     Animated<float> bar_opacity_;
     bool focus_from_keyboard_ = false;
     bool dragging_ = false;
-    Point press_{};
+    // The pointer's place in the window at the press, in physical pixels.
+    PhysicalPosition grab_{};
     bool timer_running_ = false;
     bool picture_moving_ = false;
     bool picture_stale_ = true;

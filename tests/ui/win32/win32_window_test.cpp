@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -294,25 +295,49 @@ TEST_F(Win32Window, TheOptionRowsToggleTheirPropertiesUnlessTheDesktopOneIsUnava
                      2));
 }
 
-TEST_F(Win32Window, DraggingTheTitleBarReportsTheOffsetFromThePress) {
-    std::vector<std::pair<float, float>> moves;
-    window_->on_move_window([&](float dx, float dy) { moves.emplace_back(dx, dy); });
+// The pointer as Windows reports it: a message's screen position is where the
+// cursor was when it was posted; its client position is given apart, so one
+// measured from where the window was a step before can be posted, as Wine
+// with X may deliver it when the window's move takes effect late.
+TEST_F(Win32Window, DraggingTheTitleBarKeepsThePointersPlaceInTheWindow) {
+    // As the controller moves it: by the offset, from where the window is.
+    window_->on_move_window([&](float dx, float dy) {
+        window_->set_logical_position(compute_drag_position(toolkit_.display_list(), scale(),
+                                                            window_->physical_position(), window_->physical_size(),
+                                                            {dx, dy}));
+    });
     const HWND w = window_->handle();
-    const auto point = [&](double x, double y) { return MAKELPARAM(px(x), px(y)); };
-    SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, point(300, 20));
-    SendMessageW(w, WM_MOUSEMOVE, MK_LBUTTON, point(320, 27));
-    SendMessageW(w, WM_MOUSEMOVE, MK_LBUTTON, point(290, 10));
-    SendMessageW(w, WM_LBUTTONUP, 0, point(290, 10));
-    SendMessageW(w, WM_MOUSEMOVE, 0, point(310, 30));
+    window_->set_physical_position({px(200), px(200)});  // away from the displays' edges
+    const PhysicalPosition start = window_->physical_position();
+    // Where the window goes with the cursor at (x, y) after the press at (300, 20).
+    const auto dragged_to = [&](double x, double y) {
+        return PhysicalPosition{start.x + px(x) - px(300), start.y + px(y) - px(20)};
+    };
+    // The cursor goes to (x, y) from the window's first place, and what the
+    // system makes of that is handled; then `message` is posted with the
+    // client position (client_x, client_y).
+    const auto pointer = [&](double x, double y, UINT message, WPARAM buttons, double client_x, double client_y) {
+        SetCursorPos(start.x + px(x), start.y + px(y));
+        pump_until([] { return HIWORD(GetQueueStatus(QS_INPUT)) == 0; });
+        PostMessageW(w, message, buttons, MAKELPARAM(px(client_x), px(client_y)));
+        pump_waiting();
+    };
+    pointer(300, 20, WM_LBUTTONDOWN, MK_LBUTTON, 300, 20);
+    pointer(320, 27, WM_MOUSEMOVE, MK_LBUTTON, 320, 27);
+    EXPECT_EQ(window_->physical_position(), dragged_to(320, 27));
+    // The client position measured from the window's first place: one step late.
+    pointer(340, 34, WM_MOUSEMOVE, MK_LBUTTON, 340, 34);
+    EXPECT_EQ(window_->physical_position(), dragged_to(340, 34)) << "no overshoot by the step before";
+    pointer(290, 10, WM_MOUSEMOVE, MK_LBUTTON, 290 - 20, 10 - 7);  // one step late again
+    EXPECT_EQ(window_->physical_position(), dragged_to(290, 10));
+    pointer(290, 10, WM_LBUTTONUP, 0, 300, 20);
+    pointer(310, 30, WM_MOUSEMOVE, 0, 320, 37);
+    EXPECT_EQ(window_->physical_position(), dragged_to(290, 10)) << "a move after the release drags nothing";
     // Below the title bar nothing drags.
-    SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, point(500, 300));
-    SendMessageW(w, WM_MOUSEMOVE, MK_LBUTTON, point(520, 310));
-    SendMessageW(w, WM_LBUTTONUP, 0, point(520, 310));
-    ASSERT_EQ(moves.size(), 2u);
-    EXPECT_NEAR(moves[0].first, 20.0f, 1.0f / scale());
-    EXPECT_NEAR(moves[0].second, 7.0f, 1.0f / scale());
-    EXPECT_NEAR(moves[1].first, -10.0f, 1.0f / scale());
-    EXPECT_NEAR(moves[1].second, -10.0f, 1.0f / scale());
+    pointer(490, 290, WM_LBUTTONDOWN, MK_LBUTTON, 500, 300);
+    pointer(510, 300, WM_MOUSEMOVE, MK_LBUTTON, 520, 310);
+    pointer(510, 300, WM_LBUTTONUP, 0, 520, 310);
+    EXPECT_EQ(window_->physical_position(), dragged_to(290, 10));
 }
 
 void expect_same_frame(const FrameLayout& got, const FrameLayout& want) {
@@ -541,6 +566,49 @@ TEST_F(Win32Window, TheStatusListFollowsItsNewestLineUntilTheUserScrollsAway) {
     EXPECT_FLOAT_EQ(window_->status_scroll(), bottom - 3 * 18);
     add(1, true);
     EXPECT_FLOAT_EQ(window_->status_scroll(), 18.0f * 45 - list);
+}
+
+// A worker's posts as an installation sends them, a few milliseconds apart:
+// the window must still get to paint while they keep coming, or the screen
+// shows the page from before the installation until its end.
+TEST_F(Win32Window, TheWindowPaintsWhileAWorkersPostsKeepComing) {
+    window_->set_current_page(WizardPage::Installation);
+    settle();
+    constexpr int POSTS = 300;
+    int handled = 0;
+    static int paints_during_posts = 0;
+    static HWND painted = nullptr;
+    static const int* handled_now = nullptr;
+    paints_during_posts = 0;
+    painted = window_->handle();
+    handled_now = &handled;
+    const HHOOK hook = SetWindowsHookExW(
+        WH_GETMESSAGE,
+        [](int code, WPARAM remove, LPARAM lparam) -> LRESULT {
+            const auto* message = reinterpret_cast<const MSG*>(lparam);
+            if (code == HC_ACTION && remove == PM_REMOVE && message->message == WM_PAINT && message->hwnd == painted &&
+                *handled_now > 0 && *handled_now < POSTS) {
+                ++paints_during_posts;
+            }
+            return CallNextHookEx(nullptr, code, remove, lparam);
+        },
+        nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    const PostToUi post = toolkit_.poster();
+    std::thread worker([&] {
+        for (int i = 0; i < POSTS; ++i) {
+            post([&, i] {
+                window_->set_install_progress(static_cast<float>(i % 100));
+                ++handled;
+            });
+            ::Sleep(2);  // the pace of the posts, not a wait for anything
+        }
+    });
+    const bool all_handled = pump_until([&] { return handled == POSTS; }, std::chrono::seconds(120));
+    worker.join();
+    UnhookWindowsHookEx(hook);
+    ASSERT_TRUE(all_handled);
+    EXPECT_GT(paints_during_posts, 0) << "no paint until the last post";
 }
 
 TEST_F(Win32Window, TheProgressBarShowsTheClampedFraction) {
