@@ -95,9 +95,8 @@ resource=$(win version "$(winepath -w "$uninstaller" 2>/dev/null | tr -d '\r')")
 grep -aqF 'level="asInvoker"' "$uninstaller" || fail "the uninstaller's manifest lacks asInvoker"
 echo "  FenwixUninstaller.exe: Fenwix Uninstaller 2.0.0 with its icon, asInvoker"
 
-# Qt's uncategorised messages are the toolkit's and stay out of the log, so
-# Wine 8's missing EnableNonClientDpiScaling (which Qt reports as a critical
-# message for each window) no longer keeps the log of a clean run.
+# Only an Error keeps the log: a clean run deletes it at its end, whatever
+# the window noted on its way under Wine 8.
 no_log_after_clean_run() {
   [ ! -e "$run/FenwixSetup.log" ] || fail "a clean run left its log: $(cat "$run/FenwixSetup.log")"
 }
