@@ -78,7 +78,7 @@ endfunction()
 # (platform::load_libraries_from_system_folder_only). A library missing here
 # fails the program's link (cmake/check_static_imports.cmake).
 set(FENWIX_DELAY_LOADED authz bcrypt comctl32 crypt32 d2d1 d3d9 d3d11 d3d12 dwmapi dwrite dxgi iphlpapi mpr
-    ncrypt netapi32 secur32 userenv uxtheme version winmm wtsapi32)
+    ncrypt netapi32 oleacc secur32 userenv uxtheme version winmm wtsapi32)
 
 # fenwix_system_libraries_only(TARGET): on Windows builds TARGET imports at
 # start-up only known DLLs and delay-loads the libraries above; the build

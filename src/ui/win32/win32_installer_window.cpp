@@ -102,6 +102,10 @@ std::expected<std::shared_ptr<Win32InstallerWindow>, std::string> Win32Installer
     if (window == nullptr) {
         return std::unexpected("CreateWindowEx failed: " + platform::last_os_error().text());
     }
+    // The tree a screen reader reads. A reader's objects may outlive the
+    // window: its destructor detaches them.
+    self->accessible_ =
+        std::make_shared<AccessibleSource>(window, [raw = self.get()] { return raw->accessible_tree(); });
     self->scale_ = static_cast<float>(GetDpiForWindow(window)) / 96.0f;
     self->painter_->set_scale(self->scale_);
     self->create_controls();
@@ -131,6 +135,9 @@ Win32InstallerWindow::~Win32InstallerWindow() {
     toolkit_.set_message_filter(nullptr);
     if (auto* lines = dynamic_cast<Win32LineList*>(log_lines_.get())) {
         lines->changed = nullptr;
+    }
+    if (accessible_) {
+        accessible_->detach();
     }
     if (window_ != nullptr) {
         SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
@@ -191,6 +198,7 @@ void Win32InstallerWindow::set_current_page(WizardPage page) {
     retarget(Clock::now());
     place_focus();
     redraw();
+    NotifyWinEvent(EVENT_OBJECT_REORDER, window_, OBJID_CLIENT, CHILDID_SELF);
 }
 
 void Win32InstallerWindow::set_install_path(std::string path) {
@@ -226,6 +234,7 @@ void Win32InstallerWindow::set_create_desktop_shortcut(bool value) {
     update_controls();
     retarget(Clock::now());
     redraw();
+    NotifyWinEvent(EVENT_OBJECT_STATECHANGE, control(Control::DesktopShortcut), OBJID_CLIENT, CHILDID_SELF);
 }
 
 void Win32InstallerWindow::set_add_to_start_menu(bool value) {
@@ -233,6 +242,7 @@ void Win32InstallerWindow::set_add_to_start_menu(bool value) {
     update_controls();
     retarget(Clock::now());
     redraw();
+    NotifyWinEvent(EVENT_OBJECT_STATECHANGE, control(Control::StartMenu), OBJID_CLIENT, CHILDID_SELF);
 }
 
 void Win32InstallerWindow::set_desktop_shortcut_unavailable(bool value) {
@@ -246,6 +256,7 @@ void Win32InstallerWindow::set_launch_after_install(bool value) {
     layout();
     retarget(Clock::now());
     redraw();
+    NotifyWinEvent(EVENT_OBJECT_STATECHANGE, control(Control::Launch), OBJID_CLIENT, CHILDID_SELF);
 }
 
 void Win32InstallerWindow::set_available_space(std::string text) {
@@ -686,6 +697,10 @@ void Win32InstallerWindow::redraw() {
     if (window_ == nullptr) {
         return;
     }
+    // Whatever changed the picture may have changed what a screen reader reads.
+    if (accessible_) {
+        accessible_->changed();
+    }
     picture_stale_ = true;
     RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
@@ -1063,6 +1078,31 @@ LRESULT CALLBACK Win32InstallerWindow::control_proc(HWND control, UINT message, 
         } else if (message == WM_MOUSELEAVE) {
             self->tracking_ = nullptr;
             self->on_hover(control, false);
+        } else if (message == WM_GETOBJECT && static_cast<LONG>(lparam) == OBJID_CLIENT && self->accessible_) {
+            // Each control reads as the host's element of the same name.
+            if (const LRESULT object = accessible_object(self->accessible_, control, wparam); object != 0) {
+                return object;
+            }
+        } else if ((message == BM_GETCHECK || message == BM_SETCHECK) &&
+                   is_check_box(static_cast<Control>(GetDlgCtrlID(control)))) {
+            // The boxes are drawn by the window, their check is its property:
+            // the check box messages read and set that.
+            const auto which = static_cast<Control>(GetDlgCtrlID(control));
+            if (message == BM_SETCHECK) {
+                const bool value = wparam == BST_CHECKED;
+                if (which == Control::DesktopShortcut) {
+                    self->set_create_desktop_shortcut(value);
+                } else if (which == Control::StartMenu) {
+                    self->set_add_to_start_menu(value);
+                } else {
+                    self->set_launch_after_install(value);
+                }
+                return 0;
+            }
+            const bool checked = which == Control::DesktopShortcut ? self->create_desktop_shortcut_
+                                 : which == Control::StartMenu     ? self->add_to_start_menu_
+                                                                   : self->launch_after_install_;
+            return checked ? BST_CHECKED : BST_UNCHECKED;
         } else if ((message == WM_SETFOCUS || message == WM_KILLFOCUS) &&
                    GetDlgCtrlID(control) != static_cast<int>(Control::Folder)) {
             const LRESULT result = CallWindowProcW(button_proc, control, message, wparam, lparam);
@@ -1211,20 +1251,28 @@ LRESULT Win32InstallerWindow::handle_message(UINT message, WPARAM wparam, LPARAM
         return 0;
     case WM_LBUTTONDOWN: {
         // The title bar is the drag area; the controller moves the window.
-        const float x = static_cast<float>(GET_X_LPARAM(lparam)) / scale_;
         const float y = static_cast<float>(GET_Y_LPARAM(lparam)) / scale_;
         if (y < static_cast<float>(frame_.title_bar.bottom())) {
             dragging_ = true;
-            press_ = Point{x, y};
+            const DWORD pointer = GetMessagePos();
+            const PhysicalPosition window = physical_position();
+            grab_ = PhysicalPosition{GET_X_LPARAM(pointer) - window.x, GET_Y_LPARAM(pointer) - window.y};
             SetCapture(window_);
         }
         return 0;
     }
     case WM_MOUSEMOVE:
         if (dragging_ && move_window_) {
-            const float x = static_cast<float>(GET_X_LPARAM(lparam)) / scale_;
-            const float y = static_cast<float>(GET_Y_LPARAM(lparam)) / scale_;
-            move_window_(x - press_.x, y - press_.y);
+            // The window goes where the pointer, on the screen, keeps its
+            // place from the press. A move's client coordinates would be
+            // measured from wherever the window was when the pointer moved;
+            // where a move of the window takes effect later than the next
+            // pointer event (Wine with X), adding them to the window's new
+            // place overshoots by the step before.
+            const DWORD pointer = GetMessagePos();
+            const PhysicalPosition window = physical_position();
+            move_window_(static_cast<float>(GET_X_LPARAM(pointer) - grab_.x - window.x) / scale_,
+                         static_cast<float>(GET_Y_LPARAM(pointer) - grab_.y - window.y) / scale_);
         }
         return 0;
     case WM_LBUTTONUP:
@@ -1254,6 +1302,13 @@ LRESULT Win32InstallerWindow::handle_message(UINT message, WPARAM wparam, LPARAM
             EnableMenuItem(reinterpret_cast<HMENU>(wparam), SC_SIZE,
                            MF_BYCOMMAND | (is_maximized() || IsIconic(window_) != 0 ? MF_GRAYED : MF_ENABLED));
             return 0;
+        }
+        break;
+    case WM_GETOBJECT:
+        if (static_cast<LONG>(lparam) == OBJID_CLIENT && accessible_) {
+            if (const LRESULT object = accessible_object(accessible_, nullptr, wparam); object != 0) {
+                return object;
+            }
         }
         break;
     case DM_GETDEFID:

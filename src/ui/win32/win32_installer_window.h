@@ -13,6 +13,7 @@
 
 #include "installer/frame_layout.h"
 #include "installer/installer_window.h"
+#include "ui/win32/accessible.h"
 #include "ui/win32/animation.h"
 #include "ui/win32/painter.h"
 
@@ -181,6 +182,8 @@ public:
     // Whether an animation is still running (the picture is not final yet).
     bool animating() const;
     const std::wstring& font_family() const { return painter_->family(); }
+    // What a screen reader reads of the window now (WM_GETOBJECT serves it).
+    AccessibleElement accessible_tree() const;
 
 private:
     Win32InstallerWindow(Win32Toolkit& toolkit, std::unique_ptr<Painter> painter);
@@ -231,6 +234,7 @@ private:
     Win32Toolkit& toolkit_;
     std::unique_ptr<Painter> painter_;
     HWND window_ = nullptr;
+    std::shared_ptr<AccessibleSource> accessible_;
     std::array<HWND, CONTROLS.size()> controls_{};
     HWND hovered_ = nullptr;
     HWND tracking_ = nullptr;
@@ -251,7 +255,8 @@ private:
     Animated<float> bar_opacity_;
     bool focus_from_keyboard_ = false;
     bool dragging_ = false;
-    Point press_{};
+    // The pointer's place in the window at the press, in physical pixels.
+    PhysicalPosition grab_{};
     bool timer_running_ = false;
     bool picture_moving_ = false;
     bool picture_stale_ = true;
