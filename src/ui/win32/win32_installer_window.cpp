@@ -590,8 +590,11 @@ Rect Win32InstallerWindow::control_rect(Control which) const {
 void Win32InstallerWindow::layout() {
     RECT client{};
     GetClientRect(window_, &client);
-    const double width = client.right / static_cast<double>(scale_);
-    const double height = client.bottom / static_cast<double>(scale_);
+    // The window's size in whole logical pixels, as the host's toolkit gives
+    // a window's size: 1063 pixels at 125 % are 850, not 850.4, and what is
+    // laid out from the right or the bottom edge lies where it does there.
+    const double width = std::round(client.right / static_cast<double>(scale_));
+    const double height = std::round(client.bottom / static_cast<double>(scale_));
     frame_ = frame_layout(width, height);
 
     layout_pages();
@@ -783,9 +786,15 @@ void Win32InstallerWindow::draw_sidebar(Clock::time_point now) {
     for (WizardPage page : WIZARD_PAGES) {
         const auto i = static_cast<std::size_t>(page);
         const Rect row = rect(frame_.step_rows[i]);
-        // The fill lies inside the border, as the host's window draws a bordered rectangle.
-        painter_->fill(row.inset(1), step_fill_[i].value(now), radius - 1);
-        painter_->border(row, step_border_[i].value(now), radius);
+        // The fill lies inside the border, as the host's window draws a
+        // bordered rectangle; with no border to see it has none and fills it all.
+        const Colour border = step_border_[i].value(now);
+        if (border.a > 0) {
+            painter_->fill(row.inset(1), step_fill_[i].value(now), radius - 1);
+        } else {
+            painter_->fill(row, step_fill_[i].value(now), radius);
+        }
+        painter_->border(row, border, radius);
         TextStyle name = style(T.type.step_name, p.text_secondary);
         name.colour = step_name_[i].value(now);
         const float left = static_cast<float>(s.step_padding_left);

@@ -378,12 +378,12 @@ TEST_F(Win32Window, TheWindowAndItsControlsFollowTheDisplaysScale) {
     settle();
     EXPECT_EQ(window_->physical_size(), (PhysicalSize{static_cast<std::uint32_t>(px(WINDOW_WIDTH)),
                                                       static_cast<std::uint32_t>(px(WINDOW_HEIGHT))}));
-    // The frame of the window's logical size: 850 by 580, or a fraction more
-    // where the scaled size was rounded to whole pixels (1062.5 to 1063 at 120 DPI).
+    // The frame of the window's logical size in whole pixels: 850 by 580,
+    // though at 120 DPI the 1062.5 physical pixels were rounded to 1063.
     RECT opening{};
     GetClientRect(window_->handle(), &opening);
-    expect_same_frame(window_->frame(), frame_layout(static_cast<double>(opening.right) / scale(),
-                                                     static_cast<double>(opening.bottom) / scale()));
+    expect_same_frame(window_->frame(), frame_layout(std::round(static_cast<double>(opening.right) / scale()),
+                                                     std::round(static_cast<double>(opening.bottom) / scale())));
     expect_controls_at(*window_, scale());
 
     // The smallest size the window may be dragged to is the opening size.
@@ -406,8 +406,8 @@ TEST_F(Win32Window, TheWindowAndItsControlsFollowTheDisplaysScale) {
     RECT client{};
     GetClientRect(window_->handle(), &client);
     SCOPED_TRACE(fmt::format("client {}x{}", client.right, client.bottom));
-    expect_same_frame(window_->frame(),
-                      frame_layout(static_cast<double>(client.right) / doubled, static_cast<double>(client.bottom) / doubled));
+    expect_same_frame(window_->frame(), frame_layout(std::round(static_cast<double>(client.right) / doubled),
+                                                     std::round(static_cast<double>(client.bottom) / doubled)));
     expect_controls_at(*window_, doubled);
 }
 
@@ -431,6 +431,67 @@ TEST_F(Win32Window, TheFrameIsDrawnInThePalette) {
     const Pixel shade = pixel_of(*at(600, f.title_bar.bottom() + 1));
     EXPECT_LT(shade.b, panel.b - 3) << "title bar shadow";
     EXPECT_TRUE(looks_like(at(600, f.title_bar.bottom() + 30), panel)) << "the shadow has faded out";
+}
+
+// A line one logical pixel thick covers the physical rows (or columns)
+// between its edges each rounded to the nearest pixel, a half rounded up, as
+// the host's window fills rectangles: at 125 % a line at y = 50 is row 63
+// alone, at 150 % one at y = 0 rows 0 and 1.
+struct LineCase {
+    const char* name;
+    bool vertical;     // a column of pixels, else a row
+    double from, to;   // its logical extent across
+    double along;      // where it is looked at, logically
+    Pixel colour;
+    // Whether the pixels before and after it differ (not where it is the
+    // first or last row of a fill).
+    bool edge_before = true;
+    bool edge_after = true;
+};
+
+TEST_F(Win32Window, OnePixelLinesLieOnTheRowsTheHostsWindowGivesThem) {
+    const Palette& p = T.palette;
+    const Pixel panel = opaque(p.panel);
+    const Pixel sidebar = over(p.sidebar, panel);
+    const FrameLayout f = window_->frame();
+    // The window's width in whole logical pixels, as the host's toolkit gives it.
+    RECT client{};
+    GetClientRect(window_->handle(), &client);
+    const double width = std::round(static_cast<double>(client.right) / scale());
+    const double step_top = f.step_rows[0].y;
+    const double separator = f.footer_separator.y;
+    const LineCase cases[] = {
+        {"the title bar's last row", false, f.title_bar.bottom() - 1, f.title_bar.bottom(), 600, opaque(p.title_bar), false, true},
+        {"the window's top border", false, 0, 1, 600, over(p.hairline, opaque(p.title_bar)), true, true},
+        {"the window's right border", true, width - 1, width, 400, over(p.hairline, panel), true, true},
+        {"the window's bottom border", false, f.footer.bottom() - 1, f.footer.bottom(), 500, over(p.hairline, panel), true, true},
+        {"the footer's separator", false, separator, separator + 1, 600, over(p.hairline, panel), true, true},
+        {"the current step's top border", false, step_top, step_top + 1, 100, over(p.step_border, sidebar), true, true},
+    };
+    const auto edge = [&](double logical) { return static_cast<int>(std::floor(logical * scale() + 0.5)); };
+    const auto expect_line = [&](const LineCase& c) {
+        SCOPED_TRACE(fmt::format("{} at {}..{} ({}..{} physical)", c.name, c.from, c.to, edge(c.from), edge(c.to)));
+        const auto pixel = [&](int across) {
+            return c.vertical ? window_->pixel(across, px(c.along)) : window_->pixel(px(c.along), across);
+        };
+        ASSERT_LT(edge(c.from), edge(c.to));
+        for (int i = edge(c.from); i < edge(c.to); ++i) {
+            EXPECT_TRUE(looks_like(pixel(i), c.colour)) << "pixel " << i;
+        }
+        if (c.edge_before) {
+            EXPECT_FALSE(looks_like(pixel(edge(c.from) - 1), c.colour)) << "before the line";
+        }
+        if (c.edge_after) {
+            EXPECT_FALSE(looks_like(pixel(edge(c.to)), c.colour)) << "after the line";
+        }
+    };
+    for (const LineCase& c : cases) {
+        expect_line(c);
+    }
+    // A done step has no border to see, and its fill reaches its edges.
+    window_->set_current_page(WizardPage::Location);
+    settle();
+    expect_line({"the done step's first row", false, step_top, step_top + 1, 100, over(p.hairline, sidebar), true, false});
 }
 
 TEST_F(Win32Window, MaximizingSwapsTheButtonAndStretchesOnlyThePageColumn) {
