@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "installer/wizard_pages.h"
 #include "platform/os_error.h"
@@ -496,7 +497,7 @@ bool Win32InstallerWindow::moving(Clock::time_point now) const {
     };
     return any(page_opacity_) || any(step_fill_) || any(step_border_) || any(step_name_) || any(control_fill_) ||
            any(control_border_) || any(icon_opacity_) || field_focus_.running(now) || progress_fill_.running(now) ||
-           bar_opacity_.running(now);
+           any(bar_opacity_);
 }
 
 // ------------------------------------------------------------------- layout
@@ -1212,24 +1213,45 @@ LRESULT Win32InstallerWindow::handle_message(UINT message, WPARAM wparam, LPARAM
             dragging_ = true;
             press_ = Point{x, y};
             SetCapture(window_);
+        } else if (press_scroll_bar(x, y)) {
+            SetCapture(window_);
         }
         return 0;
     }
-    case WM_MOUSEMOVE:
+    case WM_MOUSEMOVE: {
+        const float x = static_cast<float>(GET_X_LPARAM(lparam)) / scale_;
+        const float y = static_cast<float>(GET_Y_LPARAM(lparam)) / scale_;
         if (dragging_ && move_window_) {
-            const float x = static_cast<float>(GET_X_LPARAM(lparam)) / scale_;
-            const float y = static_cast<float>(GET_Y_LPARAM(lparam)) / scale_;
             move_window_(x - press_.x, y - press_.y);
+        } else if (bar_pressed_) {
+            drag_scroll_bar(x, y);
+        } else {
+            if (!tracking_leave_) {
+                TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, window_, 0};
+                tracking_leave_ = TrackMouseEvent(&track) != 0;
+            }
+            hover_scroll_bar(x, y);
         }
+        return 0;
+    }
+    case WM_MOUSELEAVE:
+        tracking_leave_ = false;
+        hover_scroll_bar(-1, -1);
         return 0;
     case WM_LBUTTONUP:
         if (dragging_) {
             dragging_ = false;
             ReleaseCapture();
+        } else if (bar_pressed_) {
+            ReleaseCapture();
         }
         return 0;
     case WM_CAPTURECHANGED:
         dragging_ = false;
+        if (const auto bar = std::exchange(bar_pressed_, std::nullopt)) {
+            show_scroll_bar(*bar, Clock::now());
+            redraw();
+        }
         return 0;
     case WM_CLOSE:
         // Alt+F4 and the system menu's Close do what the close button does.

@@ -176,6 +176,14 @@ public:
     // The status list's scroll offset (logical pixels from the top) and how
     // far it can scroll.
     float status_scroll() const { return scroll_y_; }
+    float status_scroll_x() const { return scroll_x_; }
+    // A scroll bar of the status list: the strip along the list's edge that
+    // takes the pointer, and the handle in it, while the lines overflow that way.
+    struct ScrollBar {
+        Rect area;
+        Rect handle;
+    };
+    std::optional<ScrollBar> scroll_bar(bool vertical) const;
     std::optional<std::uint32_t> pixel(int x, int y) const;
     // Whether an animation is still running (the picture is not final yet).
     bool animating() const;
@@ -211,6 +219,11 @@ private:
     PageHeader layout_header(WizardPage page);
     void follow_newest_line();
     void scroll_status(float dx, float dy);
+    bool press_scroll_bar(float x, float y);
+    void drag_scroll_bar(float x, float y);
+    void hover_scroll_bar(float x, float y);
+    // Shows a bar while it is held (pressed or under the pointer), else fades it out.
+    void show_scroll_bar(std::size_t bar, Clock::time_point now);
     void set_edit_text(const std::string& text);
     void update_edit_font();
     void measure_edit_text_offset();
@@ -245,7 +258,13 @@ private:
     HBRUSH edit_brush_ = nullptr;
     Animated<float> field_focus_;
     Animated<float> progress_fill_;
-    Animated<float> bar_opacity_;
+    // The scroll bars, vertical first: their opacity, which one is pressed
+    // (and where in its handle) or under the pointer.
+    std::array<Animated<float>, 2> bar_opacity_;
+    std::optional<std::size_t> bar_pressed_;
+    std::optional<std::size_t> bar_hovered_;
+    float bar_grab_ = 0;
+    bool tracking_leave_ = false;
     bool focus_from_keyboard_ = false;
     bool dragging_ = false;
     Point press_{};

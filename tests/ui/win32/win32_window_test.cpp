@@ -629,6 +629,113 @@ TEST_F(Win32Window, TheStatusListFollowsItsNewestLineUntilTheUserScrollsAway) {
     EXPECT_FLOAT_EQ(window_->status_scroll(), 18.0f * 45 - list);
 }
 
+// The status list's scroll bars under the pointer, as the host's list has
+// them: the handle follows a drag from where it was taken, a press on the
+// track beside it centres it on the pointer first, and a bar shows while it
+// is pressed or under the pointer, in the darker colour while pressed.
+TEST_F(Win32Window, TheStatusListsScrollBarsFollowThePointer) {
+    window_->set_current_page(WizardPage::Installation);
+    auto lines = window_->make_line_list();
+    window_->set_log_lines(lines);
+    for (int i = 0; i < 3; ++i) {
+        lines->append(fmt::format("Downloading file {}...", i));
+    }
+    window_->set_log_line_count(3);
+    settle();
+    const HWND w = window_->handle();
+    const Rect list = window_->pages().installation.list;
+    const auto mouse = [&](UINT message, double x, double y) {
+        SendMessageW(w, message, message == WM_LBUTTONDOWN ? MK_LBUTTON : 0, MAKELPARAM(px(x), px(y)));
+    };
+    // While the lines fit there are no bars, and a press where one would be scrolls nothing.
+    EXPECT_FALSE(window_->scroll_bar(true).has_value());
+    EXPECT_FALSE(window_->scroll_bar(false).has_value());
+    mouse(WM_LBUTTONDOWN, list.right() - 5, list.y + list.height / 2);
+    EXPECT_NE(GetCapture(), w);
+    mouse(WM_LBUTTONUP, list.right() - 5, list.y + list.height / 2);
+
+    for (int i = 3; i < 60; ++i) {
+        lines->append(fmt::format("Downloading file {}...", i));
+    }
+    lines->append("Verifying " + std::string(200, 'x') + ".txt...");
+    window_->set_log_line_count(static_cast<int>(lines->size()));
+    settle();
+    const float bottom = 18.0f * static_cast<float>(lines->size()) - list.height;
+    ASSERT_FLOAT_EQ(window_->status_scroll(), bottom);
+
+    for (const bool vertical : {true, false}) {
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        const auto bar = [&] { return *window_->scroll_bar(vertical); };
+        const auto scrolled = [&] { return vertical ? window_->status_scroll() : window_->status_scroll_x(); };
+        const auto start_of = [&](const Rect& r) { return vertical ? r.y : r.x; };
+        const auto length_of = [&](const Rect& r) { return vertical ? r.height : r.width; };
+        // A point on the bar at `along` down (or across) the list.
+        const auto on_bar = [&](float along) {
+            const Rect area = bar().area;
+            return vertical ? std::pair{area.x + area.width / 2, along} : std::pair{along, area.y + area.height / 2};
+        };
+        const auto press = [&](UINT message, float along) {
+            const auto [x, y] = on_bar(along);
+            mouse(message, x, y);
+        };
+        ASSERT_TRUE(window_->scroll_bar(vertical).has_value());
+        const float length = length_of(bar().handle);
+        const float tolerance = 1.0f / scale();
+        const float middle = start_of(list) + length_of(list) / 2;
+
+        // Taken in its middle, the handle moves with the pointer, without a jump.
+        const float before = scrolled();
+        press(WM_LBUTTONDOWN, start_of(bar().handle) + length / 2);
+        EXPECT_EQ(GetCapture(), w);
+        EXPECT_NEAR(scrolled(), before, 0.01f);
+        // Past the ends, the list stops at its last and its first line.
+        press(WM_MOUSEMOVE, start_of(list) + length_of(list) + 500);
+        const float most = scrolled();
+        if (vertical) {
+            EXPECT_FLOAT_EQ(most, bottom);
+        } else {
+            EXPECT_GT(most, 0.0f);
+        }
+        press(WM_MOUSEMOVE, start_of(list) - 500);
+        EXPECT_EQ(scrolled(), 0.0f);
+        press(WM_MOUSEMOVE, middle);
+        EXPECT_NEAR(start_of(bar().handle) + length / 2, middle, tolerance);
+        // Half way along the bar is half way through the lines (give or take
+        // the pointer's whole pixels over the handle's free run).
+        EXPECT_NEAR(scrolled(), most / 2, most * tolerance / (length_of(list) - 4 - length));
+        settle();
+        const auto [mx, my] = on_bar(middle);
+        const Pixel pressed = pixel_of(*at(mx, my));
+        press(WM_LBUTTONUP, middle);
+        EXPECT_NE(GetCapture(), w);
+        const float released = scrolled();
+        press(WM_MOUSEMOVE, middle + 40);
+        EXPECT_EQ(scrolled(), released) << "released, the list stays";
+
+        // A press on the track beside the handle centres it on the pointer.
+        const float target = start_of(list) + length / 2 + 8;
+        ASSERT_LT(target, start_of(bar().handle));
+        press(WM_LBUTTONDOWN, target);
+        EXPECT_LT(scrolled(), released);
+        EXPECT_NEAR(start_of(bar().handle) + length / 2, target, tolerance);
+        press(WM_LBUTTONUP, target);
+
+        // Under the pointer the bar stays in the handle's colour at rest; pressed it was darker.
+        settle();
+        const auto [hx, hy] = on_bar(target);
+        const Pixel rest = pixel_of(*at(hx, hy));
+        EXPECT_GT(rest.r, pressed.r + 40) << "pressed " << pressed.r << ", at rest " << rest.r;
+        // Away from the bar it fades out, and comes back under the pointer.
+        mouse(WM_MOUSEMOVE, list.x + list.width / 2, list.y + list.height / 2);
+        settle();
+        EXPECT_LT(pixel_of(*at(hx, hy)).r, rest.r - 40) << "faded out";
+        press(WM_MOUSEMOVE, target);
+        settle();
+        EXPECT_TRUE(looks_like(at(hx, hy), rest)) << "shown again";
+        mouse(WM_MOUSEMOVE, list.x + list.width / 2, list.y + list.height / 2);
+    }
+}
+
 TEST_F(Win32Window, TheProgressBarShowsTheClampedFraction) {
     window_->set_current_page(WizardPage::Installation);
     const Rect track = window_->pages().installation.track;
