@@ -616,6 +616,91 @@ void Win32InstallerWindow::layout() {
     measure_edit_text_offset();
 }
 
+// ------------------------------------------------------- keyboard sizing
+
+void Win32InstallerWindow::begin_keyboard_sizing() {
+    if (is_maximized() || IsIconic(window_) != 0 || sizing_) {
+        return;
+    }
+    KeyboardSizing sizing;
+    GetWindowRect(window_, &sizing.before);
+    sizing_ = sizing;
+    SetCapture(window_);
+    SetCursor(LoadCursorW(nullptr, IDC_SIZEALL));
+}
+
+bool Win32InstallerWindow::keyboard_sizing_key(WPARAM key) {
+    // Eight pixels a key, as Windows' own keyboard sizing moves an edge.
+    constexpr int STEP = 8;
+    KeyboardSizing& sizing = *sizing_;
+    int dx = 0;
+    int dy = 0;
+    switch (key) {
+    case VK_LEFT:
+    case VK_RIGHT: {
+        const int way = key == VK_LEFT ? -1 : 1;
+        if (sizing.horizontal == 0) {
+            sizing.horizontal = way;
+        } else {
+            dx = way * STEP;
+        }
+        break;
+    }
+    case VK_UP:
+    case VK_DOWN: {
+        const int way = key == VK_UP ? -1 : 1;
+        if (sizing.vertical == 0) {
+            sizing.vertical = way;
+        } else {
+            dy = way * STEP;
+        }
+        break;
+    }
+    case VK_RETURN:
+        end_keyboard_sizing(true);
+        return true;
+    case VK_ESCAPE:
+        end_keyboard_sizing(false);
+        return true;
+    default:
+        return true;
+    }
+    if (dx == 0 && dy == 0) {
+        return true;
+    }
+    RECT r{};
+    GetWindowRect(window_, &r);
+    MINMAXINFO limits{};
+    SendMessageW(window_, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    // The moving edge stops where the window would get smaller than its minimum.
+    if (sizing.horizontal < 0) {
+        r.left = std::min(r.left + dx, r.right - limits.ptMinTrackSize.x);
+    } else if (sizing.horizontal > 0) {
+        r.right = std::max(r.right + dx, r.left + limits.ptMinTrackSize.x);
+    }
+    if (sizing.vertical < 0) {
+        r.top = std::min(r.top + dy, r.bottom - limits.ptMinTrackSize.y);
+    } else if (sizing.vertical > 0) {
+        r.bottom = std::max(r.bottom + dy, r.top + limits.ptMinTrackSize.y);
+    }
+    SetWindowPos(window_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    return true;
+}
+
+void Win32InstallerWindow::end_keyboard_sizing(bool keep) {
+    const auto sizing = std::exchange(sizing_, std::nullopt);
+    if (!sizing) {
+        return;
+    }
+    if (!keep) {
+        const RECT& r = sizing->before;
+        SetWindowPos(window_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (GetCapture() == window_) {
+        ReleaseCapture();
+    }
+}
+
 // ------------------------------------------------------------------ drawing
 
 void Win32InstallerWindow::ensure_buffer(int width, int height) {
@@ -1021,6 +1106,26 @@ bool Win32InstallerWindow::filter_message(MSG& message) {
     default:
         break;
     }
+    if (sizing_) {
+        switch (message.message) {
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+            return keyboard_sizing_key(message.wParam);
+        case WM_KEYUP:
+        case WM_SYSKEYUP:
+        case WM_CHAR:
+        case WM_SYSCHAR:
+            return true;
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+            // A click ends the sizing where it is, as Windows' own does.
+            end_keyboard_sizing(true);
+            return true;
+        default:
+            break;
+        }
+    }
     if (message.hwnd == controls_[slot(Control::Folder)] && message.message == WM_LBUTTONDOWN) {
         pressed_in_field_ = true;
     }
@@ -1248,6 +1353,9 @@ LRESULT Win32InstallerWindow::handle_message(UINT message, WPARAM wparam, LPARAM
         return 0;
     case WM_CAPTURECHANGED:
         dragging_ = false;
+        if (sizing_ && reinterpret_cast<HWND>(lparam) != window_) {
+            end_keyboard_sizing(true);
+        }
         if (const auto bar = std::exchange(bar_pressed_, std::nullopt)) {
             show_scroll_bar(*bar, Clock::now());
             redraw();
@@ -1261,11 +1369,32 @@ LRESULT Win32InstallerWindow::handle_message(UINT message, WPARAM wparam, LPARAM
             ShowWindow(window_, SW_HIDE);
         }
         return 0;
+    case WM_SYSCOMMAND: {
+        const WPARAM command = wparam & 0xfff0;
+        if (command == SC_KEYMENU || command == SC_MOUSEMENU) {
+            // The system menu (Alt+Space) offers Size only to a window with a
+            // sizing frame, and Wine decides so after WM_INITMENUPOPUP. This
+            // one resizes at its edges, so it has the frame's style while the
+            // menu is open, and no longer: with it, Wine's X11 driver would
+            // show the window smaller by the frame. Changed without
+            // SWP_FRAMECHANGED, the style alters nothing on screen.
+            const LONG_PTR style = GetWindowLongPtrW(window_, GWL_STYLE);
+            SetWindowLongPtrW(window_, GWL_STYLE, style | WS_THICKFRAME);
+            const LRESULT result = DefWindowProcW(window_, message, wparam, lparam);
+            SetWindowLongPtrW(window_, GWL_STYLE, GetWindowLongPtrW(window_, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_THICKFRAME));
+            return result;
+        }
+        if (command == SC_SIZE && (wparam & 0x000f) == 0) {
+            // Size from the keyboard: the system's own sizing wants a sizing
+            // frame, so the window sizes itself. (From an edge, the low bits
+            // name it and the system sizes as before.)
+            begin_keyboard_sizing();
+            return 0;
+        }
+        break;
+    }
     case WM_INITMENUPOPUP:
-        // The system menu (Alt+Space): Windows greys Size for a window without
-        // a sizing frame, but this one resizes at its edges, so the keyboard
-        // gets Size as well, as the window is not maximized. (Wine greys it
-        // again after this message, so there only Move works from the keyboard.)
+        // The system menu: Size as long as the window is not maximized or minimized.
         if (HIWORD(lparam) != 0) {
             DefWindowProcW(window_, message, wparam, lparam);
             EnableMenuItem(reinterpret_cast<HMENU>(wparam), SC_SIZE,

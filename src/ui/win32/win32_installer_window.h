@@ -219,6 +219,12 @@ private:
     PageHeader layout_header(WizardPage page);
     void follow_newest_line();
     void scroll_status(float dx, float dy);
+    // Sizing with the keyboard (the system menu's Size): the first arrow of
+    // each axis picks the edge, the next ones move it; Enter keeps the size,
+    // Escape goes back to the one before.
+    void begin_keyboard_sizing();
+    bool keyboard_sizing_key(WPARAM key);
+    void end_keyboard_sizing(bool keep);
     bool press_scroll_bar(float x, float y);
     void drag_scroll_bar(float x, float y);
     void hover_scroll_bar(float x, float y);
@@ -265,6 +271,12 @@ private:
     std::optional<std::size_t> bar_hovered_;
     float bar_grab_ = 0;
     bool tracking_leave_ = false;
+    struct KeyboardSizing {
+        RECT before{};
+        int horizontal = 0;  // the edge that moves: -1 left, 1 right, 0 none yet
+        int vertical = 0;    // -1 top, 1 bottom
+    };
+    std::optional<KeyboardSizing> sizing_;
     bool focus_from_keyboard_ = false;
     bool dragging_ = false;
     Point press_{};

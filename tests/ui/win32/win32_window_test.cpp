@@ -513,6 +513,66 @@ TEST_F(Win32Window, MaximizingSwapsTheButtonAndStretchesOnlyThePageColumn) {
     EXPECT_EQ(text_of(window_->control(Control::Maximize)), "Maximize");
 }
 
+// Alt+Space's menu offers Size to the keyboard although the window has no
+// sizing frame; then the first arrow picks an edge, the next ones move it 8
+// pixels, never below the window's minimum size, Enter keeps the size and
+// Escape goes back.
+TEST_F(Win32Window, TheSystemMenusSizeResizesFromTheKeyboardWithinTheMinimumSize) {
+    const HWND w = window_->handle();
+    const PhysicalSize least = window_->physical_size();  // the opening size is the minimum
+    const auto size_is = [&](std::uint32_t width, std::uint32_t height) {
+        return window_->physical_size() == PhysicalSize{width, height};
+    };
+    // The menu as Alt+Space opens it: once it waits for the user, Size's
+    // state is read and the menu closed again.
+    static UINT size_state = 0xffffffff;
+    static WNDPROC window_proc = nullptr;
+    window_proc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+        w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) -> LRESULT {
+            if (message == WM_ENTERIDLE && wparam == MSGF_MENU && size_state == 0xffffffff) {
+                size_state = GetMenuState(GetSystemMenu(hwnd, FALSE), SC_SIZE, MF_BYCOMMAND);
+                EndMenu();
+            }
+            return CallWindowProcW(window_proc, hwnd, message, wparam, lparam);
+        })));
+    SendMessageW(w, WM_SYSCOMMAND, SC_KEYMENU, ' ');
+    SetWindowLongPtrW(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(window_proc));
+    ASSERT_NE(size_state, 0xffffffff) << "the system menu did not open";
+    EXPECT_EQ(size_state & (MF_GRAYED | MF_DISABLED), 0u) << "Size is offered";
+    EXPECT_EQ(GetWindowLongPtrW(w, GWL_STYLE) & WS_THICKFRAME, 0) << "the style is as before";
+
+    SendMessageW(w, WM_SYSCOMMAND, SC_SIZE, 0);
+    for (const WPARAM k : {VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_DOWN, VK_DOWN, VK_RETURN}) {
+        key(w, k);
+    }
+    EXPECT_TRUE(size_is(least.width + 16, least.height + 8))
+        << window_->physical_size().width << "x" << window_->physical_size().height;
+    // Keys after Enter are the window's own again.
+    key(w, VK_RIGHT);
+    EXPECT_TRUE(size_is(least.width + 16, least.height + 8));
+
+    // From the left edge: the window narrows to its minimum width and no further.
+    const PhysicalPosition place = window_->physical_position();
+    SendMessageW(w, WM_SYSCOMMAND, SC_SIZE, 0);
+    key(w, VK_LEFT);
+    for (int i = 0; i < 5; ++i) {
+        key(w, VK_RIGHT);
+    }
+    key(w, VK_RETURN);
+    EXPECT_TRUE(size_is(least.width, least.height + 8));
+    EXPECT_EQ(window_->physical_position().x, place.x + 16) << "the right edge stayed";
+
+    // Escape gives back the size from before.
+    SendMessageW(w, WM_SYSCOMMAND, SC_SIZE, 0);
+    key(w, VK_UP);
+    key(w, VK_UP);
+    key(w, VK_UP);
+    EXPECT_TRUE(size_is(least.width, least.height + 24));
+    key(w, VK_ESCAPE);
+    EXPECT_TRUE(size_is(least.width, least.height + 8));
+    EXPECT_EQ(window_->physical_position().y, place.y);
+}
+
 TEST_F(Win32Window, TabVisitsThePageTheButtonsAndTheWindowButtonsSkippingDisabledOnes) {
     ASSERT_EQ(GetFocus(), window_->control(Control::Next));
     const Control order[] = {Control::Minimize, Control::Maximize,  Control::Close,
