@@ -529,6 +529,108 @@ void Win32InstallerWindow::measure_edit_text_offset() {
     }
 }
 
+namespace {
+
+// An 8-bit colour as GDI takes it.
+COLORREF gdi_colour(Colour c) {
+    const auto byte = [](float v) { return static_cast<BYTE>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+    return RGB(byte(c.r), byte(c.g), byte(c.b));
+}
+
+}  // namespace
+
+// The EDIT keeps its caret, keys and what a screen reader reads of it; only
+// its picture is changed. It draws the selection in the system's highlight
+// colours, anti-aliased text as a mix of the two, so each pixel of that mix
+// becomes the same mix of the window's selection colours (the host's field:
+// the text in the primary colour on a faint white).
+void Win32InstallerWindow::paint_field(HWND edit, HDC into) {
+    PAINTSTRUCT paint{};
+    const HDC target = into != nullptr ? into : BeginPaint(edit, &paint);
+    RECT client{};
+    GetClientRect(edit, &client);
+    const int width = std::max<int>(client.right, 1);
+    const int height = std::max<int>(client.bottom, 1);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    const HDC picture = CreateCompatibleDC(target);
+    const HBITMAP bitmap = picture != nullptr ? CreateDIBSection(picture, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    if (bitmap == nullptr) {
+        // No memory for the picture: the EDIT paints as it would.
+        if (picture != nullptr) {
+            DeleteDC(picture);
+        }
+        CallWindowProcW(edit_proc, edit, WM_PAINT, reinterpret_cast<WPARAM>(into), 0);
+        if (into == nullptr) {
+            EndPaint(edit, &paint);
+        }
+        return;
+    }
+    const HGDIOBJ old = SelectObject(picture, bitmap);
+    CallWindowProcW(edit_proc, edit, WM_PAINT, reinterpret_cast<WPARAM>(picture), 0);
+    GdiFlush();
+
+    DWORD first = 0;
+    DWORD last = 0;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&first), reinterpret_cast<LPARAM>(&last));
+    if (first != last) {
+        const Palette& p = T.palette;
+        const Colour field = colour(p.field).over(colour(p.card_top).over(colour(p.panel)));
+        const COLORREF ours_back = gdi_colour(colour(p.text_selection).over(field));
+        const COLORREF ours_text = gdi_colour(colour(p.text_primary));
+        const COLORREF back = GetSysColor(COLOR_HIGHLIGHT);
+        const COLORREF text = GetSysColor(COLOR_HIGHLIGHTTEXT);
+        const int from[3] = {GetRValue(back), GetGValue(back), GetBValue(back)};
+        const int to[3] = {GetRValue(text), GetGValue(text), GetBValue(text)};
+        const int into_from[3] = {GetRValue(ours_back), GetGValue(ours_back), GetBValue(ours_back)};
+        const int into_to[3] = {GetRValue(ours_text), GetGValue(ours_text), GetBValue(ours_text)};
+        // The channel the two system colours differ most in gives each pixel's share of the text.
+        int widest = 0;
+        for (int c = 1; c < 3; ++c) {
+            if (std::abs(to[c] - from[c]) > std::abs(to[widest] - from[widest])) {
+                widest = c;
+            }
+        }
+        const int spread = to[widest] - from[widest];
+        // Only the selected characters' columns: the EDIT's last position is past its text.
+        const LRESULT left_at = SendMessageW(edit, EM_POSFROMCHAR, first, 0);
+        const LRESULT right_at = SendMessageW(edit, EM_POSFROMCHAR, last, 0);
+        const int left = left_at == -1 ? 0 : std::max(0, static_cast<int>(static_cast<short>(LOWORD(left_at))));
+        const int right = right_at == -1 ? width : std::min(width, static_cast<int>(static_cast<short>(LOWORD(right_at))));
+        auto* pixels = static_cast<std::uint32_t*>(bits);
+        for (int y = 0; spread != 0 && y < height; ++y) {
+            for (int x = left; x < right; ++x) {
+                std::uint32_t& px = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+                const int got[3] = {static_cast<int>((px >> 16) & 0xff), static_cast<int>((px >> 8) & 0xff),
+                                    static_cast<int>(px & 0xff)};
+                const double share = std::clamp((got[widest] - from[widest]) / static_cast<double>(spread), 0.0, 1.0);
+                bool on_mix = true;
+                int made[3] = {};
+                for (int c = 0; c < 3; ++c) {
+                    on_mix = on_mix && std::abs(got[c] - (from[c] + (to[c] - from[c]) * share)) <= 3;
+                    made[c] = static_cast<int>(std::lround(into_from[c] + (into_to[c] - into_from[c]) * share));
+                }
+                if (on_mix) {
+                    px = static_cast<std::uint32_t>(made[0] << 16 | made[1] << 8 | made[2]);
+                }
+            }
+        }
+    }
+    BitBlt(target, 0, 0, width, height, picture, 0, 0, SRCCOPY);
+    SelectObject(picture, old);
+    DeleteObject(bitmap);
+    DeleteDC(picture);
+    if (into == nullptr) {
+        EndPaint(edit, &paint);
+    }
+}
+
 // The field's text in the window's face at the body size, for this scale.
 void Win32InstallerWindow::update_edit_font() {
     const HWND edit = control(Control::Folder);
@@ -1161,6 +1263,9 @@ LRESULT CALLBACK Win32InstallerWindow::control_proc(HWND control, UINT message, 
         } else if (message == WM_MOUSELEAVE) {
             self->tracking_ = nullptr;
             self->on_hover(control, false);
+        } else if (message == WM_PAINT && GetDlgCtrlID(control) == static_cast<int>(Control::Folder)) {
+            self->paint_field(control, reinterpret_cast<HDC>(wparam));
+            return 0;
         } else if ((message == WM_SETFOCUS || message == WM_KILLFOCUS) &&
                    GetDlgCtrlID(control) != static_cast<int>(Control::Folder)) {
             const LRESULT result = CallWindowProcW(button_proc, control, message, wparam, lparam);

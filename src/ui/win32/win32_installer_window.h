@@ -233,6 +233,10 @@ private:
     void set_edit_text(const std::string& text);
     void update_edit_font();
     void measure_edit_text_offset();
+    // The folder field's text as the EDIT paints it, with its selection in
+    // the window's colours instead of the system's; into `into`, or the
+    // control itself when that is null.
+    void paint_field(HWND edit, HDC into);
     void draw_card(Rect card);
     void draw_check_row(Control which, Rect row, std::wstring_view label, bool checked, Clock::time_point now);
     void draw_focus_ring(Clock::time_point now);

@@ -661,6 +661,57 @@ TEST_F(Win32Window, TheFolderFieldIsInstallPathAndReportsOnlyTheUsersEdits) {
     EXPECT_EQ(IsWindowVisible(field), 0);
 }
 
+// The field's selection in the host field's colours, not the system's
+// highlight: the EDIT's own picture, painted into a bitmap of the test's.
+TEST_F(Win32Window, TheFolderFieldShowsItsSelectionInTheWindowsColours) {
+    window_->set_install_path("C:\\Users\\Zoë\\AppData\\Local\\Fenwix");
+    window_->set_current_page(WizardPage::Location);
+    settle();
+    const HWND field = window_->control(Control::Folder);
+    RECT client{};
+    GetClientRect(field, &client);
+    const auto count = [&](COLORREF wanted) {
+        BITMAPINFO info{};
+        info.bmiHeader = {sizeof(info.bmiHeader), client.right, -client.bottom, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        const HDC dc = CreateCompatibleDC(nullptr);
+        const HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        const HGDIOBJ old = SelectObject(dc, bitmap);
+        SendMessageW(field, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+        GdiFlush();
+        int found = 0;
+        const auto* pixels = static_cast<const std::uint32_t*>(bits);
+        for (LONG i = 0; i < client.right * client.bottom; ++i) {
+            const Pixel got = pixel_of(pixels[i]);
+            found += looks_like(got.r << 16 | got.g << 8 | got.b,
+                                Pixel{GetRValue(wanted), GetGValue(wanted), GetBValue(wanted)}, 1) ? 1 : 0;
+        }
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        return found;
+    };
+    const Palette& p = T.palette;
+    const Pixel field_colour = over(p.field, over(p.card_top, opaque(p.panel)));
+    const Pixel selection = over(p.text_selection, field_colour);
+    const COLORREF ours = RGB(selection.r, selection.g, selection.b);
+    const COLORREF system = GetSysColor(COLOR_HIGHLIGHT);
+    ASSERT_EQ(count(ours), 0) << "nothing selected yet";
+
+    SendMessageW(field, EM_SETSEL, 0, -1);
+    const int area = client.right * client.bottom;
+    EXPECT_GT(count(ours), area / 4) << "the whole text selected: the selection's own colour behind it";
+    EXPECT_EQ(count(system), 0) << "no pixel in the system's highlight";
+    // Part of it: the selection ends where its last character does.
+    SendMessageW(field, EM_SETSEL, 0, 3);
+    const int part = count(ours);
+    EXPECT_GT(part, 0);
+    EXPECT_LT(part, area / 4);
+    EXPECT_EQ(count(system), 0);
+    EXPECT_NE(GetFocus(), nullptr);
+    EXPECT_EQ(GetFocus(), field) << "still the EDIT, with the keyboard";
+}
+
 TEST_F(Win32Window, TheStatusListFollowsItsNewestLineUntilTheUserScrollsAway) {
     window_->set_current_page(WizardPage::Installation);
     auto lines = window_->make_line_list();
