@@ -6,8 +6,8 @@
 # The normal run then runs the Windows check (tools/windows_check.sh): the
 # Windows layer built with MinGW-w64 in build-mingw/ and tested under Wine; and
 # the Windows program: FenwixSetup.exe built in build-windows/
-# (tools/windows_program.sh, which first builds Qt and libcurl for Windows when
-# its cache has none: about 15 minutes, once), installed end to end under Wine
+# (tools/windows_program.sh, which first builds libcurl for Windows when its
+# cache has none: about a minute, once), installed end to end under Wine
 # and Xvfb, and the signed release artefact. The sanitizer run skips both: the
 # cross builds are not instrumented, so they would only repeat the normal run.
 set -euo pipefail

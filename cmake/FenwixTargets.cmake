@@ -70,7 +70,7 @@ function(fenwix_embed_version target description)
 endfunction()
 
 # The system libraries that are no known DLL (cmake/windows_known_dlls.txt)
-# and that the programs link, directly or through Qt and libcurl: Windows
+# and that the programs link, directly or through libcurl: Windows
 # would look for each beside the program before the system folder, and the
 # programs run from the Downloads folder and from an installation folder.
 # Each is delay-loaded, so it loads at its first call, after the entry has
@@ -78,7 +78,7 @@ endfunction()
 # (platform::load_libraries_from_system_folder_only). A library missing here
 # fails the program's link (cmake/check_static_imports.cmake).
 set(FENWIX_DELAY_LOADED authz bcrypt comctl32 crypt32 d2d1 d3d9 d3d11 d3d12 dwmapi dwrite dxgi iphlpapi mpr
-    ncrypt netapi32 secur32 userenv uxtheme version winmm wtsapi32)
+    ncrypt netapi32 oleacc secur32 userenv uxtheme version winmm wtsapi32)
 
 # fenwix_system_libraries_only(TARGET): on Windows builds TARGET imports at
 # start-up only known DLLs and delay-loads the libraries above; the build

@@ -2,9 +2,9 @@
 # Windows check (the Windows layer and its tests under Wine),
 #   cmake -S . -B build-mingw -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
 #         -DGTest_DIR=<gtest prefix>/lib/cmake/GTest -DFENWIX_BUILD_UI=OFF
-# and the Windows program, which also finds Qt and libcurl in the prefixes that
-# tools/windows_deps.sh built (tools/windows_program.sh passes them):
-#   ... -DFENWIX_WINDOWS_DEPS_PREFIXES="<qt prefix>;<curl prefix>"
+# and the Windows program, which also finds libcurl in the prefix that
+# tools/windows_deps.sh built (tools/windows_program.sh passes it):
+#   ... -DFENWIX_WINDOWS_DEPS_PREFIXES="<curl prefix>"
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -23,8 +23,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # exit code 53 and no message. Everything is linked in.
 # Every function and datum in a section of its own, and the link keeps only
 # the sections something reaches: a static program then carries what it calls
-# of each library, not every object file it touches (Qt and libcurl are
-# compiled the same way, see tools/windows_deps.sh).
+# of each library, not every object file it touches (libcurl is compiled the
+# same way, see tools/windows_deps.sh).
 # Our own code is compiled for size as well, not at CMake's -O3: nothing in it
 # is hot on Windows (digests, TLS and file copies are Windows' own work), and
 # -O3 made it 0.66 MB larger in FenwixSetup.exe. Set as the cache entries,
@@ -35,8 +35,8 @@ set(CMAKE_C_FLAGS_INIT "-ffunction-sections -fdata-sections")
 set(CMAKE_CXX_FLAGS_INIT "-ffunction-sections -fdata-sections")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--gc-sections")
 
-# With Qt's prefixes given (the Windows program's build), every program links
-# with lld, since Qt is bitcode there; the rule is in the file named here.
+# With the prefix given (the Windows program's build), every program links
+# with lld; the rule and its reasons are in the file named here.
 if(FENWIX_WINDOWS_DEPS_PREFIXES)
   set(CMAKE_USER_MAKE_RULES_OVERRIDE ${CMAKE_CURRENT_LIST_DIR}/mingw-w64-lld.cmake)
 endif()

@@ -19,16 +19,14 @@ FENWIX_TEST_PACKAGES=(
 )
 
 # The Windows check and the Windows program: the cross compiler, GoogleTest's
-# sources for it, Wine; for building Qt for Windows from Debian's source
-# packages, dpkg-dev and Debian's own Qt tools, which serve as Qt's host tools;
-# osslsigncode for signing the release; clang, lld and LLVM's archiver, which
-# compile Qt for Windows into bitcode and link the Windows program with
-# link-time optimisation (tools/windows_deps.sh), LLVM's dlltool, which makes
-# the delay-loading import libraries, and its readobj, with which the Windows
-# end-to-end check reads the programs' import tables.
+# sources for it, Wine; dpkg-dev and xz-utils, which unpack Debian's curl
+# source package for libcurl for Windows (tools/windows_deps.sh); osslsigncode
+# for signing the release; clang's driver and lld, which link the Windows
+# program (cmake/mingw-w64-lld.cmake), LLVM's dlltool, which makes the
+# delay-loading import libraries, and its readobj, with which the Windows
+# checks read the programs' import tables.
 FENWIX_WINDOWS_PACKAGES=(
-  g++-mingw-w64-x86-64-posix googletest wine wine64 dpkg-dev xz-utils
-  qt6-base-dev-tools qt6-declarative-dev-tools qt6-shader-baker qt6-shadertools-dev osslsigncode
+  g++-mingw-w64-x86-64-posix googletest wine wine64 dpkg-dev xz-utils osslsigncode
   clang-14 lld-14 llvm-14
 )
 

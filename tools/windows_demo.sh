@@ -5,7 +5,7 @@
 # machine and nothing of yours is touched: the prefix and its home are in
 # .run/windows/.
 #  - builds the Windows program (tools/windows_program.sh; the first time also
-#    Qt and libcurl for Windows, about 15 minutes) and the maker's release tool;
+#    libcurl for Windows, about a minute) and the maker's release tool;
 #  - serves the sample release with nginx on https://localhost, with the
 #    throw-away CA that this build of the program trusts;
 #  - with a display you click through the wizard yourself; without one it runs

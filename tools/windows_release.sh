@@ -3,8 +3,9 @@
 # stripped, into dist/, with its size and SHA-256; signed with osslsigncode
 # when a code-signing certificate is given. FenwixUninstaller.exe goes beside
 # it, stripped and signed the same way: the maker hands it to
-# `fenwix_make_release --uninstaller`, which ships it in every release. Beside it goes the relink kit that
-# the LGPL asks for with a statically linked Qt (docs/windows.md, "Qt's licence").
+# `fenwix_make_release --uninstaller`, which ships it in every release. What the
+# licences of the libraries linked in ask of a release is in docs/windows.md
+# ("Licences").
 #
 #   tools/windows_release.sh --release-keys PEM[;PEM...] | --unsigned
 #                            [--primary-base URL] [--release-base URL]
@@ -103,62 +104,8 @@ ship() {
 }
 ship FenwixSetup "Fenwix Setup"
 ship FenwixUninstaller "Fenwix Uninstaller"
-# The relink kit: the program's own objects and libraries and the link command,
-# so that anyone can link it again against a Qt of their own.
-kit=$dist/FenwixSetup-relink
-rm -rf "$kit" "$kit.tar.xz"
-mkdir -p "$kit"
-build_path=$(cd "$build" && pwd)
-link=$(cd "$build" && ninja -t commands FenwixSetup | tail -n1)
-# After the link the build checks the program's start-up imports with a script
-# of this checkout (cmake/check_static_imports.cmake): not part of the relink.
-link=${link%%" && cd "*}
-for piece in $link; do
-  case $piece in
-    *.obj|*.a|*.res)
-      if [ -e "$build/$piece" ] && [[ $piece != /* ]]; then
-        mkdir -p "$kit/$(dirname "$piece")"
-        cp "$build/$piece" "$kit/$piece"
-      fi ;;
-    # The delay-loading import libraries of the system libraries that are no
-    # known DLLs, made in the build folder (cmake/FenwixTargets.cmake).
-    -L"$build_path"/*)
-      folder=${piece#-L"$build_path"/}
-      mkdir -p "$kit/$folder"
-      cp "$build_path/$folder"/*.a "$kit/$folder/" ;;
-  esac
-done
-# The link's ThinLTO cache is a folder of this machine's build: not part of
-# the command anyone else runs; the build folder's own paths become relative.
-printf '%s\n' "$link" | sed -E -e 's| "?-Wl,--thinlto-cache-dir=[^ ]*||' -e "s#-L$build_path/#-L#g" \
-  > "$kit/link-command.txt"
-cat > "$kit/README.txt" <<EOF
-Fenwix Setup $(sed -n 's/^project(FenwixSetup VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt): objects for relinking
-
-FenwixSetup.exe links Qt 6.4.2 statically. Qt's libraries are under the GNU
-LGPL version 3: you may link this program again against a modified Qt.
-
-This folder holds the program's own object files and libraries, as built, at
-the paths the link command names, and in delay-import/ the import libraries
-through which it loads the system libraries that are not among Windows'
-known DLLs only when first called, after it has limited library loading to
-the system folder. link-command.txt is the command that made
-FenwixSetup.exe (run it from the folder above these paths); point its Qt
-paths at your own static Qt 6.4 build and run it. The command is clang++-14
-for the x86_64-w64-mingw32 target driving lld 14, with
-the libstdc++ and runtime of the MinGW-w64 GCC 12 (posix threads) that
-compiled these objects; the Qt it names is LLVM bitcode, which lld compiles
-at the link, and a Qt compiled to machine code links the same way. The
-Qt and libcurl sources used are Debian's qt6-base 6.4.2+dfsg-10 and curl
-7.88.1-10+deb12u15 source packages and Qt Declarative 6.4.2; the project's
-tools/windows_deps.sh builds them, with the changes it lists.
-EOF
-tar -C "$dist" -cJf "$kit.tar.xz" "$(basename "$kit")"
-rm -rf "$kit"
-
 for program in FenwixSetup FenwixUninstaller; do
   size=$(stat -c %s "$dist/$program.exe")
   echo "dist/$program.exe: $size bytes ($(awk -v s="$size" 'BEGIN { printf "%.1f", s / 1048576 }') MiB), $signed"
   echo "SHA-256: $(sha256sum "$dist/$program.exe" | cut -d' ' -f1)"
 done
-echo "Relink kit: $kit.tar.xz"

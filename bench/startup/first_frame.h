@@ -8,9 +8,8 @@
 
 // Prints the wall clock in nanoseconds since the epoch once the window's first
 // frame is on screen, then ends the process at once: nothing after that frame
-// counts. The wall clock, because a Windows probe runs under Wine, whose
-// monotonic clock does not count from the host's origin; the real time is the
-// same on both sides.
+// counts. The wall clock, which startup_bench reads too when it starts the
+// probe (a process's monotonic clock need not share another's origin).
 inline void report_first_frame(QQuickWindow* window) {
     QObject::connect(
         window, &QQuickWindow::frameSwapped, window,

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string_view(argv[1]) == "raster") {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     }
-    // QApplication on the host, QGuiApplication on Windows: what the installer makes.
+    // The application object the installer makes.
     const auto app = fenwix::ui::detail::make_application(argc, argv);
     QQmlApplicationEngine engine;
     engine.loadData(R"(import QtQuick

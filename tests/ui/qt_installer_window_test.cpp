@@ -13,6 +13,7 @@
 
 #include "installer/logfile.h"
 #include "ui/qt/qt_toolkit.h"
+#include "ui/window_cases.h"
 #include "support/log_capture.h"
 
 namespace fenwix::ui {
@@ -35,23 +36,8 @@ std::shared_ptr<QtInstallerWindow> make_window() {
 
 TEST(QtInstallerWindow, StartsWithTheContractsDefaults) {
     auto window = make_window();
-    EXPECT_EQ(window->current_page(), WizardPage::Welcome);
-    EXPECT_EQ(window->install_path(), "");
-    EXPECT_TRUE(window->create_desktop_shortcut());
-    EXPECT_TRUE(window->add_to_start_menu());
-    EXPECT_FALSE(window->desktop_shortcut_unavailable());
-    EXPECT_TRUE(window->launch_after_install());
-    EXPECT_EQ(window->available_space(), "");
-    EXPECT_EQ(window->required_space(), "");
-    EXPECT_EQ(window->total_size(), "");
-    EXPECT_TRUE(window->component_rows().empty());
-    ASSERT_NE(window->log_lines(), nullptr);
-    EXPECT_EQ(window->log_lines()->size(), 0u);
-    EXPECT_EQ(window->log_line_count(), 0);
-    EXPECT_EQ(window->install_progress(), 0.0f);
-    EXPECT_FALSE(window->install_finished());
-    EXPECT_FALSE(window->install_succeeded());
-    EXPECT_EQ(window->install_error(), "");
+    ASSERT_NE(window, nullptr);
+    cases::expect_contract_defaults(*window);
 
     QQuickWindow* quick = window->quick_window();
     ASSERT_NE(quick, nullptr);

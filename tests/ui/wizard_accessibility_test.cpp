@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/accessible_pages.h"
 #include "ui/wizard_fixture.h"
 
 namespace fenwix::ui::test {
@@ -173,108 +174,40 @@ protected:
 
 };
 
-struct Expected {
-    QAccessible::Role role;
-    const char* name;
-    std::optional<bool> disabled = std::nullopt;
-    std::optional<bool> checked = std::nullopt;
-};
+QAccessible::Role qt_role(AccessibleRole role) {
+    switch (role) {
+    case AccessibleRole::Button: return QAccessible::Button;
+    case AccessibleRole::CheckBox: return QAccessible::CheckBox;
+    case AccessibleRole::EditableText: return QAccessible::EditableText;
+    case AccessibleRole::StaticText: return QAccessible::StaticText;
+    case AccessibleRole::List: return QAccessible::List;
+    case AccessibleRole::ListItem: return QAccessible::ListItem;
+    case AccessibleRole::ProgressBar: return QAccessible::ProgressBar;
+    case AccessibleRole::Grouping: return QAccessible::Grouping;
+    }
+    return QAccessible::NoRole;
+}
 
 TEST_F(WizardAccessibility, EachPageShowsItsElementsWithRoleNameAndState) {
-    window_->set_install_path("/home/user/.local/share/Fenwix");
-    window_->set_required_space("2.9 MB");
-    window_->set_available_space("41.3 GB");
-    window_->set_total_size("2.9 MB");
-    window_->set_component_rows({{"Fenwix Core", "2.9 MB"}});
-    window_->set_desktop_shortcut_unavailable(true);
-    window_->set_add_to_start_menu(false);
-    auto lines = window_->make_line_list();
-    window_->set_log_lines(lines);
-    lines->append("Preparing installation...");
-    lines->append("Downloading Fenwix.exe...");
-    window_->set_log_line_count(2);
-    window_->set_install_progress(0.426f);
-
-    const std::vector<Expected> frame{
-        {QAccessible::Button, "Minimize", false},      {QAccessible::Button, "Maximize", false},
-        {QAccessible::Button, "Close", false},         {QAccessible::List, "Steps"},
-        {QAccessible::ListItem, "Welcome"},            {QAccessible::ListItem, "Finish"},
-    };
-    struct Page {
-        WizardPage page;
-        const char* name;
-        std::vector<Expected> expected;
-        bool back_enabled;
-        bool next_enabled;
-    };
-    const Page pages[] = {
-        {WizardPage::Welcome,
-         "Welcome",
-         {{QAccessible::Grouping, "Welcome"},
-          {QAccessible::StaticText, "Welcome"},
-          {QAccessible::StaticText, "Please select additional options to include while installing Fenwix:"},
-          {QAccessible::CheckBox, "Create a Desktop Shortcut", true, true},
-          {QAccessible::CheckBox, "Add Fenwix to Start Menu", false, false}},
-         false,
-         true},
-        {WizardPage::Location,
-         "Location",
-         {{QAccessible::Grouping, "Location"},
-          {QAccessible::EditableText, "Installation Folder"},
-          {QAccessible::Button, "Browse...", false},
-          {QAccessible::Button, "Reset to Default", false},
-          {QAccessible::StaticText, "2.9 MB required, 41.3 GB available"}},
-         true,
-         true},
-        {WizardPage::Preview,
-         "Preview",
-         {{QAccessible::StaticText, "Installation Folder: /home/user/.local/share/Fenwix"},
-          {QAccessible::StaticText, "Create a Desktop Shortcut: Not available"},
-          {QAccessible::StaticText, "Add Fenwix to Start Menu: No"},
-          {QAccessible::StaticText, "Components to install"},
-          {QAccessible::StaticText, "Fenwix Core: 2.9 MB"},
-          {QAccessible::StaticText, "Total: 2.9 MB"}},
-         true,
-         true},
-        {WizardPage::Installation,
-         "Installation",
-         {{QAccessible::ProgressBar, "Installation progress"},
-          {QAccessible::List, "Installation status"},
-          {QAccessible::ListItem, "Preparing installation..."},
-          {QAccessible::ListItem, "Downloading Fenwix.exe..."}},
-         false,
-         false},
-        {WizardPage::Finish,
-         "Finish",
-         {{QAccessible::StaticText, "Fenwix was installed successfully on your system."},
-          {QAccessible::CheckBox, "Launch Fenwix", false, true},
-          {QAccessible::StaticText, "Fenwix will start with the required permissions."}},
-         false,
-         true},
-    };
-    for (const Page& page : pages) {
-        SCOPED_TRACE(page.name);
-        if (page.page == WizardPage::Finish) {
+    set_properties_to_read(*window_);
+    for (const ExpectedPage& page : expected_pages()) {
+        SCOPED_TRACE(page.step);
+        if (page.finished) {
             window_->set_install_finished(true);
             window_->set_install_succeeded(true);
         }
         go_to(page.page);
         const std::vector<Element> elements = tree();
-        print(page.name, elements);
+        print(page.step, elements);
         for (const Element& e : elements) {
             EXPECT_FALSE(e.name.isEmpty()) << "an element without a name, role " << e.role;
         }
-        std::vector<Expected> expected = frame;
-        expected.insert(expected.end(), page.expected.begin(), page.expected.end());
-        expected.push_back({QAccessible::Button, "Back", !page.back_enabled});
-        expected.push_back({QAccessible::Button, page.page == WizardPage::Preview  ? "Install"
-                                                 : page.page == WizardPage::Finish ? "Finish"
-                                                                                   : "Next",
-                            !page.next_enabled});
-        for (const Expected& want : expected) {
+        std::vector<ExpectedElement> expected = frame_elements();
+        expected.insert(expected.end(), page.elements.begin(), page.elements.end());
+        for (const ExpectedElement& want : expected) {
             SCOPED_TRACE(want.name);
             const auto found = std::ranges::find_if(elements, [&](const Element& e) {
-                return e.role == want.role && e.name == QString::fromUtf8(want.name);
+                return e.role == qt_role(want.role) && e.name == QString::fromUtf8(want.name);
             });
             ASSERT_NE(found, elements.end()) << "missing";
             if (want.disabled) {
@@ -290,7 +223,7 @@ TEST_F(WizardAccessibility, EachPageShowsItsElementsWithRoleNameAndState) {
             return e.role == QAccessible::ListItem && e.state.selected;
         });
         EXPECT_EQ(selected, 1);
-        EXPECT_TRUE(element(QAccessible::ListItem, page.name)->state().selected);
+        EXPECT_TRUE(element(QAccessible::ListItem, page.step)->state().selected);
         // Only the current page is there to be read.
         const auto pages_shown = std::ranges::count_if(
             elements, [](const Element& e) { return e.role == QAccessible::Grouping; });
@@ -303,7 +236,7 @@ TEST_F(WizardAccessibility, EachPageShowsItsElementsWithRoleNameAndState) {
     ASSERT_NE(progress, nullptr);
     QAccessibleValueInterface* bar = progress->valueInterface();
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->currentValue().toInt(), 43);
+    EXPECT_EQ(bar->currentValue().toInt(), EXPECTED_PERCENT);
     EXPECT_EQ(bar->maximumValue().toInt(), 100);
     go_to(WizardPage::Location);
     QAccessibleInterface* field = element(QAccessible::EditableText, "Installation Folder");

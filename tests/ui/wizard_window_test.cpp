@@ -12,6 +12,7 @@
 #include "installer/frame_layout.h"
 #include "installer/page_layout.h"
 #include "installer/wizard_pages.h"
+#include "ui/window_cases.h"
 #include "ui/wizard_fixture.h"
 
 namespace fenwix::ui::test {
@@ -153,26 +154,12 @@ TEST_F(Wizard, DraggingTheTitleBarReportsTheOffsetFromThePress) {
     EXPECT_EQ(moves, (std::vector<std::pair<float, float>>{{20.0f, 7.0f}, {-10.0f, -10.0f}}));
 }
 
-struct NavCase {
-    WizardPage page;
-    bool finished;
-    bool back_enabled;
-    const char* next_label;
-    bool next_enabled;
-};
-
 TEST_F(Wizard, BackAndNextFollowThePage) {
-    using enum WizardPage;
-    const NavCase cases[] = {
-        {Welcome, false, false, "Next", true},       {Location, false, true, "Next", true},
-        {Preview, false, true, "Install", true},     {Installation, false, false, "Next", false},
-        {Installation, true, false, "Next", true},   {Finish, true, false, "Finish", true},
-    };
     int backs = 0;
     int nexts = 0;
     window_->on_back_clicked([&] { ++backs; });
     window_->on_next_clicked([&] { ++nexts; });
-    for (const NavCase& c : cases) {
+    for (const cases::NavCase& c : cases::NAV_CASES) {
         SCOPED_TRACE(fmt::format("page {}, finished {}", static_cast<int>(c.page), c.finished));
         window_->set_install_finished(c.finished);
         go_to(c.page);

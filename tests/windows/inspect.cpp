@@ -16,10 +16,16 @@
 //   windows_inspect sleep SECONDS  does nothing for that long (copied as
 //                                  Fenwix.exe, it is a running Fenwix)
 //   windows_inspect accessible TITLE   whether the window serves UI
-//                                  Automation (exit code 3 if not), then its
-//                                  tree as Active Accessibility reads it, one
+//                                  Automation itself (a native window leaves
+//                                  that to Windows' proxies), then its tree
+//                                  as Active Accessibility reads it, one
 //                                  element a line: depth|role id|name|enabled
 //                                  (exit code 4: no such tree)
+//   windows_inspect tree TITLE     the window's tree as a screen reader reads it
+//                                  through Active Accessibility, one element a
+//                                  line, indented by depth: role (Windows' own
+//                                  role text) "name" (description) value and
+//                                  states; exit code 4 when there is no tree
 #include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
@@ -269,6 +275,102 @@ void print_element(IAccessible* element, VARIANT child, int depth) {
     }
 }
 
+std::string text_of(IAccessible* element, const VARIANT& child,
+                    HRESULT (STDMETHODCALLTYPE IAccessible::*get)(VARIANT, BSTR*)) {
+    BSTR text = nullptr;
+    if (FAILED((element->*get)(child, &text)) || text == nullptr) {
+        return {};
+    }
+    std::string result = utf8(text);
+    SysFreeString(text);
+    return result;
+}
+
+// One element a line, as a screen reader would say it, then those below it.
+void print_tree(IAccessible* element, VARIANT child, int depth) {
+    VARIANT role{};
+    VARIANT state{};
+    element->get_accRole(child, &role);
+    element->get_accState(child, &state);
+    const long role_id = role.vt == VT_I4 ? role.lVal : -1;
+    const long bits = state.vt == VT_I4 ? state.lVal : 0;
+    wchar_t role_text[64] = L"?";
+    if (role_id >= 0) {
+        GetRoleTextW(static_cast<DWORD>(role_id), role_text, 64);
+    }
+    std::string line = std::string(2 * static_cast<std::size_t>(depth), ' ') + utf8(role_text) + " \"" +
+                       text_of(element, child, &IAccessible::get_accName) + "\"";
+    if (const std::string description = text_of(element, child, &IAccessible::get_accDescription); !description.empty()) {
+        line += " (" + description + ")";
+    }
+    if (const std::string value = text_of(element, child, &IAccessible::get_accValue); !value.empty()) {
+        line += " value: " + value;
+    }
+    if ((bits & STATE_SYSTEM_UNAVAILABLE) != 0) line += " unavailable";
+    if (role_id == ROLE_SYSTEM_CHECKBUTTON || (bits & STATE_SYSTEM_CHECKED) != 0) {
+        line += (bits & STATE_SYSTEM_CHECKED) != 0 ? " checked" : " not checked";
+    }
+    if ((bits & STATE_SYSTEM_SELECTED) != 0) line += " selected";
+    if ((bits & STATE_SYSTEM_FOCUSED) != 0) line += " focused";
+    if ((bits & STATE_SYSTEM_DEFAULT) != 0) line += " default";
+    if ((bits & STATE_SYSTEM_OFFSCREEN) != 0) line += " off screen";
+    if ((bits & STATE_SYSTEM_INVISIBLE) != 0) line += " invisible";
+    print(line);
+    if (child.vt != VT_I4 || child.lVal != CHILDID_SELF || depth > 8) {
+        return;
+    }
+    long count = 0;
+    if (FAILED(element->get_accChildCount(&count)) || count <= 0) {
+        return;
+    }
+    std::vector<VARIANT> children(static_cast<std::size_t>(count));
+    long obtained = 0;
+    if (FAILED(AccessibleChildren(element, 0, count, children.data(), &obtained))) {
+        return;
+    }
+    for (long index = 0; index < obtained; ++index) {
+        VARIANT& entry = children[static_cast<std::size_t>(index)];
+        if (entry.vt == VT_DISPATCH && entry.pdispVal != nullptr) {
+            IAccessible* inner = nullptr;
+            if (SUCCEEDED(entry.pdispVal->QueryInterface(__uuidof(IAccessible), reinterpret_cast<void**>(&inner)))) {
+                VARIANT self{};
+                self.vt = VT_I4;
+                self.lVal = CHILDID_SELF;
+                print_tree(inner, self, depth + 1);
+                inner->Release();
+            }
+        } else if (entry.vt == VT_I4) {
+            print_tree(element, entry, depth + 1);
+        }
+        VariantClear(&entry);
+    }
+}
+
+int tree(const wchar_t* title) {
+    HWND window = FindWindowW(nullptr, title);
+    if (window == nullptr) {
+        print("no window");
+        return 1;
+    }
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
+        return 1;
+    }
+    IAccessible* root = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                          reinterpret_cast<void**>(&root))) ||
+        root == nullptr) {
+        print("no Active Accessibility object for the window");
+        return 4;
+    }
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    print_tree(root, self, 0);
+    root->Release();
+    CoUninitialize();
+    return 0;
+}
+
 int accessible(const wchar_t* title) {
     HWND window = FindWindowW(nullptr, title);
     if (window == nullptr) {
@@ -279,11 +381,7 @@ int accessible(const wchar_t* title) {
     constexpr LPARAM uia_root_object_id = -25;
     DWORD_PTR answer = 0;
     SendMessageTimeoutW(window, WM_GETOBJECT, 0, uia_root_object_id, SMTO_ABORTIFHUNG, 5000, &answer);
-    if (answer == 0) {
-        print("no UI Automation provider");
-        return 3;
-    }
-    print("UI Automation provider");
+    print(answer == 0 ? "no UI Automation provider" : "UI Automation provider");
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
         return 1;
     }
@@ -330,11 +428,14 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"accessible" && argc == 3) {
         return accessible(argv[2]);
     }
+    if (command == L"tree" && argc == 3) {
+        return tree(argv[2]);
+    }
     if (command == L"sleep" && argc == 3) {
         Sleep(static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10)) * 1000);
         return 0;
     }
-    std::fputs("usage: windows_inspect registry | link FILE | folder NAME | version FILE | uninstall | temp | processes | sleep SECONDS | accessible TITLE\n",
+    std::fputs("usage: windows_inspect registry | link FILE | folder NAME | version FILE | uninstall | temp | processes | sleep SECONDS | accessible TITLE | tree TITLE\n",
                stderr);
     return 2;
 }

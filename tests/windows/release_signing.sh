@@ -27,8 +27,9 @@ output=$("$repo/tools/windows_release.sh" --dist "$work/dist" --release-keys "$w
 echo "$output" | tail -n 5
 exe="$work/dist/FenwixSetup.exe"
 uninstaller="$work/dist/FenwixUninstaller.exe"
-[ -f "$exe" ] && [ -f "$uninstaller" ] && [ -f "$work/dist/FenwixSetup-relink.tar.xz" ] \
-  || fail "dist/ lacks a program or the relink kit"
+# The two signed programs and nothing else (no unsigned copy left behind).
+[ "$(ls -A "$work/dist")" = "FenwixSetup.exe
+FenwixUninstaller.exe" ] || fail "dist/ holds other than the two programs: $(ls -A "$work/dist")"
 for program in "$exe" "$uninstaller"; do
   name=$(basename "$program")
   grep -A1 "^dist/$name: $(stat -c %s "$program") bytes" <<< "$output" \
@@ -58,5 +59,4 @@ cp "$exe" "$work/changed.exe"
 printf 'X' | dd of="$work/changed.exe" bs=1 seek=4096 conv=notrunc status=none
 osslsigncode verify -in "$work/changed.exe" -CAfile "$work/cert.pem" >/dev/null 2>&1 \
   && fail "a changed program still verifies"
-tar -tJf "$work/dist/FenwixSetup-relink.tar.xz" | grep -q 'link-command.txt' || fail "relink kit without its command"
 echo "PASS"

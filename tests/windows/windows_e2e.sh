@@ -95,9 +95,8 @@ resource=$(win version "$(winepath -w "$uninstaller" 2>/dev/null | tr -d '\r')")
 grep -aqF 'level="asInvoker"' "$uninstaller" || fail "the uninstaller's manifest lacks asInvoker"
 echo "  FenwixUninstaller.exe: Fenwix Uninstaller 2.0.0 with its icon, asInvoker"
 
-# Qt's uncategorised messages are the toolkit's and stay out of the log, so
-# Wine 8's missing EnableNonClientDpiScaling (which Qt reports as a critical
-# message for each window) no longer keeps the log of a clean run.
+# Only an Error keeps the log: a clean run deletes it at its end, whatever
+# the window noted on its way under Wine 8.
 no_log_after_clean_run() {
   [ ! -e "$run/FenwixSetup.log" ] || fail "a clean run left its log: $(cat "$run/FenwixSetup.log")"
 }
@@ -295,26 +294,47 @@ start_menu_link=$(fenwix_unix_path "$roaming\\Microsoft\\Windows\\Start Menu\\Pr
 rm -f "$desktop_link" "$start_menu_link" "$folder/fenwix-started.txt"
 new_run 1k
 start
-# The static Qt keeps its accessibility: the window answers a screen reader's
-# first question with its UI Automation provider. Wine 8 serves the provider
-# on to Active Accessibility clients for the window itself only (its bridge
-# gives the window's client object no children), so the tree below it is
-# read on the host, through AT-SPI.
-read_out=$(win accessible "Fenwix Installer") || fail "no accessibility under Wine: $read_out"
-[ "$(head -n2 <<< "$read_out")" = "UI Automation provider
-0|10|Fenwix Installer|enabled" ] || fail "the window answers accessibility queries as: $read_out"
-echo "  the window serves UI Automation; Active Accessibility reads it as the client 'Fenwix Installer'"
+# What a screen reader reads of each page: the real program's tree through
+# Active Accessibility (windows_inspect tree), read once the page's group and
+# every pattern given are there, and printed.
+read_screen() {  # read_screen PAGE-TITLE EXTENDED-REGEX-OF-A-LINE...
+  local page=$1 tree= missing= pattern _
+  shift
+  for _ in $(seq 300); do
+    tree=$(win tree "Fenwix Installer") || true
+    missing=
+    for pattern in "  grouping \"$page\"( |\$)" "$@"; do
+      grep -Eq -- "^$pattern" <<< "$tree" || { missing=$pattern; break; }
+    done
+    [ -z "$missing" ] && break
+    sleep 0.1
+  done
+  [ -z "$missing" ] || fail "on the $page page a screen reader reads no line /$missing/ but:
+$tree"
+  echo "  a screen reader reads the $page page as:"
+  sed 's/^/    /' <<< "$tree"
+}
 # Focus starts on Next; two Shift+Tabs reach the desktop box, Space clears it.
 wizard_key shift+Tab shift+Tab space
+read_screen Welcome '    check button "Create a Desktop Shortcut" not checked focused$' \
+  '    check button "Add Fenwix to Start Menu" checked$' '  push button "Back" unavailable$'
 wizard_key Return   # Enter on a box is Next
+read_screen Location '    text "Installation Folder" \(Fenwix and its components .*\) value: .*Fenwix focused$' \
+  '    push button "Browse\.\.\."$' '    static text ".* required, .* available"$'
 wizard_key Return   # Enter in the folder field too
 wait_for_text 'Manifest .* lists ' "$run/FenwixSetup.log" 60 || fail "the plan did not arrive"
+read_screen Preview '    static text "Create a Desktop Shortcut: No"$' '    static text "Add Fenwix to Start Menu: Yes"$' \
+  '    static text "Total: [0-9]' '  push button "Install" \(Preview\. .*\) focused default$'
 wizard_key Return   # Install
 wait_for_text 'Installation complete' "$run/FenwixSetup.log" 120 || fail "the installation did not complete"
+read_screen Installation '    progress bar "Installation progress" \(100%\) value: 100%$' \
+  '      list item "Installation complete' '  push button "Next" \(Installation\. .*\) (focused )?default$'
 wizard_advance Return || fail "Enter did not leave the Installation page"
 shot 4k-finished-keyboard
 # On Finish, Shift+Tab from Finish reaches Launch Fenwix; Space clears it.
 wizard_key shift+Tab space
+read_screen Finished '    static text "Fenwix was installed successfully on your system\."$' \
+  '    check button "Launch Fenwix" not checked focused$' '  push button "Finish" .*default$'
 wizard_key Return
 expect_exit "after Finish from the keyboard"
 [ -s "$start_menu_link" ] || fail "the keyboard install made no Start Menu link"

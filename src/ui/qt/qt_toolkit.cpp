@@ -37,9 +37,8 @@ std::string last_platform_warning;
 void on_qt_message(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     const std::string message = text.toStdString();
     // A message without a category of its own (Qt's "default") is still
-    // Qt's, and goes where the toolkit's other records go: dropped as noise.
-    // Under Wine, Qt reports a missing EnableNonClientDpiScaling this way as a
-    // critical message, which would otherwise keep the log of every clean run.
+    // Qt's, and goes where the toolkit's other records go: dropped as noise,
+    // so that a clean run keeps no log.
     const std::string_view category = context.category != nullptr && std::string_view(context.category) != "default"
                                           ? std::string_view(context.category)
                                           : QT_DEFAULT_CATEGORY_MODULE;

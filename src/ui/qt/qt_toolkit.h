@@ -45,8 +45,7 @@ inline constexpr std::string_view QT_DEFAULT_CATEGORY_MODULE = "qt.default";
 void route_qt_messages_to_log();
 
 // The host's error box while Qt has a real display; the system's (or standard
-// error) otherwise. Callable from any thread. Windows builds show the system's
-// message box instead and have no such function.
+// error) otherwise. Callable from any thread.
 void show_qt_error_dialog(std::string_view caption, std::string_view text);
 
 }  // namespace fenwix::ui

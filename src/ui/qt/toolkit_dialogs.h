@@ -1,10 +1,7 @@
 #pragma once
 
-// What the toolkit takes from the system it runs on. The host borrows Qt
-// Widgets' dialogs (Linux has no system message box or folder picker of the
-// kind Windows has); on Windows these are the system's own, shown through the
-// platform layer, and Qt Widgets is not linked at all. The build picks one
-// implementation.
+// The dialogs the toolkit borrows from Qt Widgets (widgets_dialogs.cpp): Linux
+// has no system message box or folder picker of the kind Windows has.
 
 #include <QGuiApplication>
 

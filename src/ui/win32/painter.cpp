@@ -83,8 +83,18 @@ std::expected<std::unique_ptr<Painter>, std::string> Painter::create() {
     std::unique_ptr<Painter> painter(new Painter);
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     painter->com_initialised_ = SUCCEEDED(com);
-    HRESULT result = D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory), nullptr,
-                                       reinterpret_cast<void**>(painter->factory_.out()));
+    // DirectWrite first: Direct2D loads dwrite.dll by name when it makes its
+    // first render target, and Wine's Direct2D does so through its own delay
+    // import, which looks beside the program before the system folder
+    // whatever the process's default library folders say. Loaded here, from
+    // the system folder, it is the one Direct2D finds already in the process.
+    HRESULT result = DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
+                                         reinterpret_cast<IUnknown**>(painter->write_factory_.out()));
+    if (FAILED(result)) {
+        return std::unexpected(hresult_text("DWriteCreateFactory", result));
+    }
+    result = D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory), nullptr,
+                               reinterpret_cast<void**>(painter->factory_.out()));
     if (FAILED(result)) {
         return std::unexpected(hresult_text("D2D1CreateFactory", result));
     }
@@ -98,11 +108,6 @@ std::expected<std::unique_ptr<Painter>, std::string> Painter::create() {
     result = painter->factory_->CreateDCRenderTarget(&properties, painter->target_.out());
     if (FAILED(result)) {
         return std::unexpected(hresult_text("CreateDCRenderTarget", result));
-    }
-    result = DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
-                                 reinterpret_cast<IUnknown**>(painter->write_factory_.out()));
-    if (FAILED(result)) {
-        return std::unexpected(hresult_text("DWriteCreateFactory", result));
     }
     result = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
                               reinterpret_cast<void**>(painter->imaging_.out()));

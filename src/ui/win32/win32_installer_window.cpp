@@ -103,6 +103,10 @@ std::expected<std::shared_ptr<Win32InstallerWindow>, std::string> Win32Installer
     if (window == nullptr) {
         return std::unexpected("CreateWindowEx failed: " + platform::last_os_error().text());
     }
+    // The tree a screen reader reads. A reader's objects may outlive the
+    // window: its destructor detaches them.
+    self->accessible_ =
+        std::make_shared<AccessibleSource>(window, [raw = self.get()] { return raw->accessible_tree(); });
     self->scale_ = static_cast<float>(GetDpiForWindow(window)) / 96.0f;
     self->painter_->set_scale(self->scale_);
     self->create_controls();
@@ -132,6 +136,9 @@ Win32InstallerWindow::~Win32InstallerWindow() {
     toolkit_.set_message_filter(nullptr);
     if (auto* lines = dynamic_cast<Win32LineList*>(log_lines_.get())) {
         lines->changed = nullptr;
+    }
+    if (accessible_) {
+        accessible_->detach();
     }
     if (window_ != nullptr) {
         SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
@@ -192,6 +199,7 @@ void Win32InstallerWindow::set_current_page(WizardPage page) {
     retarget(Clock::now());
     place_focus();
     redraw();
+    NotifyWinEvent(EVENT_OBJECT_REORDER, window_, OBJID_CLIENT, CHILDID_SELF);
 }
 
 void Win32InstallerWindow::set_install_path(std::string path) {
@@ -227,6 +235,7 @@ void Win32InstallerWindow::set_create_desktop_shortcut(bool value) {
     update_controls();
     retarget(Clock::now());
     redraw();
+    NotifyWinEvent(EVENT_OBJECT_STATECHANGE, control(Control::DesktopShortcut), OBJID_CLIENT, CHILDID_SELF);
 }
 
 void Win32InstallerWindow::set_add_to_start_menu(bool value) {
@@ -234,6 +243,7 @@ void Win32InstallerWindow::set_add_to_start_menu(bool value) {
     update_controls();
     retarget(Clock::now());
     redraw();
+    NotifyWinEvent(EVENT_OBJECT_STATECHANGE, control(Control::StartMenu), OBJID_CLIENT, CHILDID_SELF);
 }
 
 void Win32InstallerWindow::set_desktop_shortcut_unavailable(bool value) {
@@ -247,6 +257,7 @@ void Win32InstallerWindow::set_launch_after_install(bool value) {
     layout();
     retarget(Clock::now());
     redraw();
+    NotifyWinEvent(EVENT_OBJECT_STATECHANGE, control(Control::Launch), OBJID_CLIENT, CHILDID_SELF);
 }
 
 void Win32InstallerWindow::set_available_space(std::string text) {
@@ -489,7 +500,12 @@ bool Win32InstallerWindow::field_focused() const {
     return edit != nullptr && GetFocus() == edit && (pressed_in_field_ || focus_from_keyboard_);
 }
 
-bool Win32InstallerWindow::animating() const { return picture_moving_ || moving(Clock::now()); }
+bool Win32InstallerWindow::animating() const {
+    // A picture waiting for its paint is not final either; a window that
+    // shows nothing gets no paint.
+    const bool waits_for_paint = picture_stale_ && IsWindowVisible(window_) != 0 && IsIconic(window_) == 0;
+    return waits_for_paint || picture_moving_ || moving(Clock::now());
+}
 
 bool Win32InstallerWindow::moving(Clock::time_point now) const {
     const auto any = [now](const auto& values) {
@@ -864,17 +880,33 @@ void Win32InstallerWindow::render() {
     }
 }
 
-// The picture is drawn at once and shown by the window and its controls
-// when they next paint, which they do after this.
+// The picture is drawn once, when the window or a control next paints: a
+// batch of posts from a running installation changes a dozen properties at a
+// time, and drawing each change at once (some 50 ms apiece under Wine's
+// software Direct2D) kept the window from painting for seconds.
 void Win32InstallerWindow::redraw() {
     if (window_ == nullptr) {
         return;
     }
-    render();
+    // Whatever changed the picture may have changed what a screen reader reads.
+    if (accessible_) {
+        accessible_->changed();
+    }
+    picture_stale_ = true;
     RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
-std::optional<std::uint32_t> Win32InstallerWindow::pixel(int x, int y) const {
+void Win32InstallerWindow::ensure_picture() {
+    RECT client{};
+    GetClientRect(window_, &client);
+    if (picture_stale_ || buffer_width_ != client.right || buffer_height_ != client.bottom) {
+        picture_stale_ = false;
+        render();
+    }
+}
+
+std::optional<std::uint32_t> Win32InstallerWindow::pixel(int x, int y) {
+    ensure_picture();
     if (buffer_bits_ == nullptr || x < 0 || y < 0 || x >= buffer_width_ || y >= buffer_height_) {
         return std::nullopt;
     }
@@ -1266,6 +1298,31 @@ LRESULT CALLBACK Win32InstallerWindow::control_proc(HWND control, UINT message, 
         } else if (message == WM_PAINT && GetDlgCtrlID(control) == static_cast<int>(Control::Folder)) {
             self->paint_field(control, reinterpret_cast<HDC>(wparam));
             return 0;
+        } else if (message == WM_GETOBJECT && static_cast<LONG>(lparam) == OBJID_CLIENT && self->accessible_) {
+            // Each control reads as the host's element of the same name.
+            if (const LRESULT object = accessible_object(self->accessible_, control, wparam); object != 0) {
+                return object;
+            }
+        } else if ((message == BM_GETCHECK || message == BM_SETCHECK) &&
+                   is_check_box(static_cast<Control>(GetDlgCtrlID(control)))) {
+            // The boxes are drawn by the window, their check is its property:
+            // the check box messages read and set that.
+            const auto which = static_cast<Control>(GetDlgCtrlID(control));
+            if (message == BM_SETCHECK) {
+                const bool value = wparam == BST_CHECKED;
+                if (which == Control::DesktopShortcut) {
+                    self->set_create_desktop_shortcut(value);
+                } else if (which == Control::StartMenu) {
+                    self->set_add_to_start_menu(value);
+                } else {
+                    self->set_launch_after_install(value);
+                }
+                return 0;
+            }
+            const bool checked = which == Control::DesktopShortcut ? self->create_desktop_shortcut_
+                                 : which == Control::StartMenu     ? self->add_to_start_menu_
+                                                                   : self->launch_after_install_;
+            return checked ? BST_CHECKED : BST_UNCHECKED;
         } else if ((message == WM_SETFOCUS || message == WM_KILLFOCUS) &&
                    GetDlgCtrlID(control) != static_cast<int>(Control::Folder)) {
             const LRESULT result = CallWindowProcW(button_proc, control, message, wparam, lparam);
@@ -1356,11 +1413,7 @@ LRESULT Win32InstallerWindow::handle_message(UINT message, WPARAM wparam, LPARAM
     case WM_PAINT: {
         PAINTSTRUCT paint{};
         const HDC dc = BeginPaint(window_, &paint);
-        RECT client{};
-        GetClientRect(window_, &client);
-        if (buffer_width_ != client.right || buffer_height_ != client.bottom) {
-            render();
-        }
+        ensure_picture();
         const RECT& r = paint.rcPaint;
         BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, buffer_dc_, r.left, r.top, SRCCOPY);
         EndPaint(window_, &paint);
@@ -1369,6 +1422,7 @@ LRESULT Win32InstallerWindow::handle_message(UINT message, WPARAM wparam, LPARAM
     case WM_DRAWITEM: {
         // A control shows its part of the window's picture.
         const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
+        ensure_picture();
         RECT place{};
         GetWindowRect(item->hwndItem, &place);
         MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&place), 2);
@@ -1421,7 +1475,9 @@ LRESULT Win32InstallerWindow::handle_message(UINT message, WPARAM wparam, LPARAM
         const float y = static_cast<float>(GET_Y_LPARAM(lparam)) / scale_;
         if (y < static_cast<float>(frame_.title_bar.bottom())) {
             dragging_ = true;
-            press_ = Point{x, y};
+            const DWORD pointer = GetMessagePos();
+            const PhysicalPosition window = physical_position();
+            grab_ = PhysicalPosition{GET_X_LPARAM(pointer) - window.x, GET_Y_LPARAM(pointer) - window.y};
             SetCapture(window_);
         } else if (press_scroll_bar(x, y)) {
             SetCapture(window_);
@@ -1432,7 +1488,16 @@ LRESULT Win32InstallerWindow::handle_message(UINT message, WPARAM wparam, LPARAM
         const float x = static_cast<float>(GET_X_LPARAM(lparam)) / scale_;
         const float y = static_cast<float>(GET_Y_LPARAM(lparam)) / scale_;
         if (dragging_ && move_window_) {
-            move_window_(x - press_.x, y - press_.y);
+            // The window goes where the pointer, on the screen, keeps its
+            // place from the press. A move's client coordinates would be
+            // measured from wherever the window was when the pointer moved;
+            // where a move of the window takes effect later than the next
+            // pointer event (Wine with X), adding them to the window's new
+            // place overshoots by the step before.
+            const DWORD pointer = GetMessagePos();
+            const PhysicalPosition window = physical_position();
+            move_window_(static_cast<float>(GET_X_LPARAM(pointer) - grab_.x - window.x) / scale_,
+                         static_cast<float>(GET_Y_LPARAM(pointer) - grab_.y - window.y) / scale_);
         } else if (bar_pressed_) {
             drag_scroll_bar(x, y);
         } else {
@@ -1505,6 +1570,13 @@ LRESULT Win32InstallerWindow::handle_message(UINT message, WPARAM wparam, LPARAM
             EnableMenuItem(reinterpret_cast<HMENU>(wparam), SC_SIZE,
                            MF_BYCOMMAND | (is_maximized() || IsIconic(window_) != 0 ? MF_GRAYED : MF_ENABLED));
             return 0;
+        }
+        break;
+    case WM_GETOBJECT:
+        if (static_cast<LONG>(lparam) == OBJID_CLIENT && accessible_) {
+            if (const LRESULT object = accessible_object(accessible_, nullptr, wparam); object != 0) {
+                return object;
+            }
         }
         break;
     case DM_GETDEFID:

@@ -13,6 +13,7 @@
 
 #include "installer/frame_layout.h"
 #include "installer/installer_window.h"
+#include "ui/win32/accessible.h"
 #include "ui/win32/animation.h"
 #include "ui/win32/painter.h"
 
@@ -184,10 +185,13 @@ public:
         Rect handle;
     };
     std::optional<ScrollBar> scroll_bar(bool vertical) const;
-    std::optional<std::uint32_t> pixel(int x, int y) const;
+    // Draws the picture first when it is not up to date.
+    std::optional<std::uint32_t> pixel(int x, int y);
     // Whether an animation is still running (the picture is not final yet).
     bool animating() const;
     const std::wstring& font_family() const { return painter_->family(); }
+    // What a screen reader reads of the window now (WM_GETOBJECT serves it).
+    AccessibleElement accessible_tree() const;
 
 private:
     Win32InstallerWindow(Win32Toolkit& toolkit, std::unique_ptr<Painter> painter);
@@ -203,6 +207,8 @@ private:
     void place_focus();
     void redraw();
     void render();
+    // Draws the picture when something changed since it was drawn.
+    void ensure_picture();
     void ensure_buffer(int width, int height);
     void draw_scene(Clock::time_point now);
     void draw_title_bar(Clock::time_point now);
@@ -251,6 +257,7 @@ private:
     Win32Toolkit& toolkit_;
     std::unique_ptr<Painter> painter_;
     HWND window_ = nullptr;
+    std::shared_ptr<AccessibleSource> accessible_;
     std::array<HWND, CONTROLS.size()> controls_{};
     HWND hovered_ = nullptr;
     HWND tracking_ = nullptr;
@@ -283,9 +290,11 @@ private:
     std::optional<KeyboardSizing> sizing_;
     bool focus_from_keyboard_ = false;
     bool dragging_ = false;
-    Point press_{};
+    // The pointer's place in the window at the press, in physical pixels.
+    PhysicalPosition grab_{};
     bool timer_running_ = false;
     bool picture_moving_ = false;
+    bool picture_stale_ = true;
 
     // The picture the window and its controls show.
     HDC buffer_dc_ = nullptr;

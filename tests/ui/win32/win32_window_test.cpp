@@ -10,12 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <oleacc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -23,6 +26,9 @@
 
 #include "installer/frame_layout.h"
 #include "installer/wizard_pages.h"
+#include "platform/win32/wide_text.h"
+#include "ui/accessible_pages.h"
+#include "ui/window_cases.h"
 #include "ui/win32/win32_installer_window.h"
 #include "ui/win32/win32_toolkit.h"
 
@@ -145,23 +151,7 @@ protected:
 };
 
 TEST_F(Win32Window, StartsWithTheContractsDefaults) {
-    EXPECT_EQ(window_->current_page(), WizardPage::Welcome);
-    EXPECT_EQ(window_->install_path(), "");
-    EXPECT_TRUE(window_->create_desktop_shortcut());
-    EXPECT_TRUE(window_->add_to_start_menu());
-    EXPECT_FALSE(window_->desktop_shortcut_unavailable());
-    EXPECT_TRUE(window_->launch_after_install());
-    EXPECT_EQ(window_->available_space(), "");
-    EXPECT_EQ(window_->required_space(), "");
-    EXPECT_EQ(window_->total_size(), "");
-    EXPECT_TRUE(window_->component_rows().empty());
-    ASSERT_NE(window_->log_lines(), nullptr);
-    EXPECT_EQ(window_->log_lines()->size(), 0u);
-    EXPECT_EQ(window_->log_line_count(), 0);
-    EXPECT_EQ(window_->install_progress(), 0.0f);
-    EXPECT_FALSE(window_->install_finished());
-    EXPECT_FALSE(window_->install_succeeded());
-    EXPECT_EQ(window_->install_error(), "");
+    cases::expect_contract_defaults(*window_);
     EXPECT_FALSE(window_->is_maximized());
 
     // What Windows (and a screen reader) knows of the window and its controls.
@@ -239,27 +229,13 @@ TEST_F(Win32Window, TheWindowButtonsRaiseTheirCallbacksAndASecondHandlerReplaces
     EXPECT_NE(IsWindow(window_->handle()), 0) << "closing is the controller's decision";
 }
 
-struct NavCase {
-    WizardPage page;
-    bool finished;
-    bool back_enabled;
-    const char* next_label;
-    bool next_enabled;
-};
-
 TEST_F(Win32Window, BackAndNextFollowThePage) {
-    using enum WizardPage;
-    const NavCase cases[] = {
-        {Welcome, false, false, "Next", true},     {Location, false, true, "Next", true},
-        {Preview, false, true, "Install", true},   {Installation, false, false, "Next", false},
-        {Installation, true, false, "Next", true}, {Finish, true, false, "Finish", true},
-    };
     int backs = 0;
     int nexts = 0;
     window_->on_back_clicked([&] { ++backs; });
     window_->on_next_clicked([&] { ++nexts; });
     const Pixel panel = opaque(T.palette.panel);
-    for (const NavCase& c : cases) {
+    for (const cases::NavCase& c : cases::NAV_CASES) {
         SCOPED_TRACE(fmt::format("page {}, finished {}", static_cast<int>(c.page), c.finished));
         window_->set_install_finished(c.finished);
         window_->set_current_page(c.page);
@@ -319,25 +295,49 @@ TEST_F(Win32Window, TheOptionRowsToggleTheirPropertiesUnlessTheDesktopOneIsUnava
                      2));
 }
 
-TEST_F(Win32Window, DraggingTheTitleBarReportsTheOffsetFromThePress) {
-    std::vector<std::pair<float, float>> moves;
-    window_->on_move_window([&](float dx, float dy) { moves.emplace_back(dx, dy); });
+// The pointer as Windows reports it: a message's screen position is where the
+// cursor was when it was posted; its client position is given apart, so one
+// measured from where the window was a step before can be posted, as Wine
+// with X may deliver it when the window's move takes effect late.
+TEST_F(Win32Window, DraggingTheTitleBarKeepsThePointersPlaceInTheWindow) {
+    // As the controller moves it: by the offset, from where the window is.
+    window_->on_move_window([&](float dx, float dy) {
+        window_->set_logical_position(compute_drag_position(toolkit_.display_list(), scale(),
+                                                            window_->physical_position(), window_->physical_size(),
+                                                            {dx, dy}));
+    });
     const HWND w = window_->handle();
-    const auto point = [&](double x, double y) { return MAKELPARAM(px(x), px(y)); };
-    SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, point(300, 20));
-    SendMessageW(w, WM_MOUSEMOVE, MK_LBUTTON, point(320, 27));
-    SendMessageW(w, WM_MOUSEMOVE, MK_LBUTTON, point(290, 10));
-    SendMessageW(w, WM_LBUTTONUP, 0, point(290, 10));
-    SendMessageW(w, WM_MOUSEMOVE, 0, point(310, 30));
+    window_->set_physical_position({px(200), px(200)});  // away from the displays' edges
+    const PhysicalPosition start = window_->physical_position();
+    // Where the window goes with the cursor at (x, y) after the press at (300, 20).
+    const auto dragged_to = [&](double x, double y) {
+        return PhysicalPosition{start.x + px(x) - px(300), start.y + px(y) - px(20)};
+    };
+    // The cursor goes to (x, y) from the window's first place, and what the
+    // system makes of that is handled; then `message` is posted with the
+    // client position (client_x, client_y).
+    const auto pointer = [&](double x, double y, UINT message, WPARAM buttons, double client_x, double client_y) {
+        SetCursorPos(start.x + px(x), start.y + px(y));
+        pump_until([] { return HIWORD(GetQueueStatus(QS_INPUT)) == 0; });
+        PostMessageW(w, message, buttons, MAKELPARAM(px(client_x), px(client_y)));
+        pump_waiting();
+    };
+    pointer(300, 20, WM_LBUTTONDOWN, MK_LBUTTON, 300, 20);
+    pointer(320, 27, WM_MOUSEMOVE, MK_LBUTTON, 320, 27);
+    EXPECT_EQ(window_->physical_position(), dragged_to(320, 27));
+    // The client position measured from the window's first place: one step late.
+    pointer(340, 34, WM_MOUSEMOVE, MK_LBUTTON, 340, 34);
+    EXPECT_EQ(window_->physical_position(), dragged_to(340, 34)) << "no overshoot by the step before";
+    pointer(290, 10, WM_MOUSEMOVE, MK_LBUTTON, 290 - 20, 10 - 7);  // one step late again
+    EXPECT_EQ(window_->physical_position(), dragged_to(290, 10));
+    pointer(290, 10, WM_LBUTTONUP, 0, 300, 20);
+    pointer(310, 30, WM_MOUSEMOVE, 0, 320, 37);
+    EXPECT_EQ(window_->physical_position(), dragged_to(290, 10)) << "a move after the release drags nothing";
     // Below the title bar nothing drags.
-    SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, point(500, 300));
-    SendMessageW(w, WM_MOUSEMOVE, MK_LBUTTON, point(520, 310));
-    SendMessageW(w, WM_LBUTTONUP, 0, point(520, 310));
-    ASSERT_EQ(moves.size(), 2u);
-    EXPECT_NEAR(moves[0].first, 20.0f, 1.0f / scale());
-    EXPECT_NEAR(moves[0].second, 7.0f, 1.0f / scale());
-    EXPECT_NEAR(moves[1].first, -10.0f, 1.0f / scale());
-    EXPECT_NEAR(moves[1].second, -10.0f, 1.0f / scale());
+    pointer(490, 290, WM_LBUTTONDOWN, MK_LBUTTON, 500, 300);
+    pointer(510, 300, WM_MOUSEMOVE, MK_LBUTTON, 520, 310);
+    pointer(510, 300, WM_LBUTTONUP, 0, 520, 310);
+    EXPECT_EQ(window_->physical_position(), dragged_to(290, 10));
 }
 
 void expect_same_frame(const FrameLayout& got, const FrameLayout& want) {
@@ -847,6 +847,49 @@ TEST_F(Win32Window, TheStatusListsScrollBarsFollowThePointer) {
     }
 }
 
+// A worker's posts as an installation sends them, a few milliseconds apart:
+// the window must still get to paint while they keep coming, or the screen
+// shows the page from before the installation until its end.
+TEST_F(Win32Window, TheWindowPaintsWhileAWorkersPostsKeepComing) {
+    window_->set_current_page(WizardPage::Installation);
+    settle();
+    constexpr int POSTS = 300;
+    int handled = 0;
+    static int paints_during_posts = 0;
+    static HWND painted = nullptr;
+    static const int* handled_now = nullptr;
+    paints_during_posts = 0;
+    painted = window_->handle();
+    handled_now = &handled;
+    const HHOOK hook = SetWindowsHookExW(
+        WH_GETMESSAGE,
+        [](int code, WPARAM remove, LPARAM lparam) -> LRESULT {
+            const auto* message = reinterpret_cast<const MSG*>(lparam);
+            if (code == HC_ACTION && remove == PM_REMOVE && message->message == WM_PAINT && message->hwnd == painted &&
+                *handled_now > 0 && *handled_now < POSTS) {
+                ++paints_during_posts;
+            }
+            return CallNextHookEx(nullptr, code, remove, lparam);
+        },
+        nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    const PostToUi post = toolkit_.poster();
+    std::thread worker([&] {
+        for (int i = 0; i < POSTS; ++i) {
+            post([&, i] {
+                window_->set_install_progress(static_cast<float>(i % 100));
+                ++handled;
+            });
+            ::Sleep(2);  // the pace of the posts, not a wait for anything
+        }
+    });
+    const bool all_handled = pump_until([&] { return handled == POSTS; }, std::chrono::seconds(120));
+    worker.join();
+    UnhookWindowsHookEx(hook);
+    ASSERT_TRUE(all_handled);
+    EXPECT_GT(paints_during_posts, 0) << "no paint until the last post";
+}
+
 TEST_F(Win32Window, TheProgressBarShowsTheClampedFraction) {
     window_->set_current_page(WizardPage::Installation);
     const Rect track = window_->pages().installation.track;
@@ -880,6 +923,295 @@ TEST_F(Win32Window, TheFinishPageOffersTheLaunchOnlyAfterASuccess) {
     click(Control::Launch);
     EXPECT_TRUE(window_->launch_after_install());
     EXPECT_EQ(window_->pages().finish.card.height, with_note);
+}
+
+// ------------------------------------------------ what a screen reader reads
+
+// One element as Active Accessibility gives it, with its depth in the tree.
+struct ReadElement {
+    long role = 0;
+    std::string name;
+    std::string description;
+    std::string value;
+    long state = 0;
+    int depth = 0;
+};
+
+std::string read_text(IAccessible* element, HRESULT (STDMETHODCALLTYPE IAccessible::*get)(VARIANT, BSTR*)) {
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR text = nullptr;
+    if (FAILED((element->*get)(self, &text)) || text == nullptr) {
+        return {};
+    }
+    std::string result = platform::win32::to_utf8(std::wstring_view(text, SysStringLen(text)));
+    SysFreeString(text);
+    return result;
+}
+
+ReadElement read_element(IAccessible* element, int depth) {
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    ReadElement read;
+    read.depth = depth;
+    VARIANT role{};
+    VARIANT state{};
+    EXPECT_EQ(element->get_accRole(self, &role), S_OK);
+    EXPECT_EQ(element->get_accState(self, &state), S_OK);
+    read.role = role.vt == VT_I4 ? role.lVal : -1;
+    read.state = state.vt == VT_I4 ? state.lVal : 0;
+    read.name = read_text(element, &IAccessible::get_accName);
+    read.description = read_text(element, &IAccessible::get_accDescription);
+    read.value = read_text(element, &IAccessible::get_accValue);
+    return read;
+}
+
+// The elements below `element`, depth first, as a screen reader walks them;
+// every child names its parent as its parent.
+void walk(IAccessible* element, int depth, std::vector<ReadElement>& out) {
+    long count = 0;
+    ASSERT_EQ(element->get_accChildCount(&count), S_OK);
+    if (count == 0) {
+        return;
+    }
+    std::vector<VARIANT> children(static_cast<std::size_t>(count));
+    long obtained = 0;
+    ASSERT_TRUE(SUCCEEDED(AccessibleChildren(element, 0, count, children.data(), &obtained)));
+    ASSERT_EQ(obtained, count);
+    const ReadElement parent = read_element(element, depth - 1);
+    for (VARIANT& entry : children) {
+        if (entry.vt != VT_DISPATCH || entry.pdispVal == nullptr) {
+            ADD_FAILURE() << "a child without an object of its own, variant type " << entry.vt;
+            VariantClear(&entry);
+            continue;
+        }
+        IAccessible* child = nullptr;
+        ASSERT_EQ(entry.pdispVal->QueryInterface(__uuidof(IAccessible), reinterpret_cast<void**>(&child)), S_OK);
+        out.push_back(read_element(child, depth));
+        IDispatch* up = nullptr;
+        IAccessible* up_element = nullptr;
+        if (child->get_accParent(&up) == S_OK && up != nullptr &&
+            SUCCEEDED(up->QueryInterface(__uuidof(IAccessible), reinterpret_cast<void**>(&up_element)))) {
+            const ReadElement above = read_element(up_element, depth - 1);
+            EXPECT_TRUE(above.role == parent.role && above.name == parent.name) << out.back().name << " names another parent";
+            up_element->Release();
+        } else {
+            ADD_FAILURE() << out.back().name << " has no parent";
+        }
+        if (up != nullptr) {
+            up->Release();
+        }
+        walk(child, depth + 1, out);
+        child->Release();
+        VariantClear(&entry);
+    }
+}
+
+IAccessible* object_of(HWND window) {
+    IAccessible* object = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                          reinterpret_cast<void**>(&object)))) {
+        return nullptr;
+    }
+    return object;
+}
+
+long msaa_role(test::AccessibleRole role) {
+    using enum test::AccessibleRole;
+    switch (role) {
+    case Button: return ROLE_SYSTEM_PUSHBUTTON;
+    case CheckBox: return ROLE_SYSTEM_CHECKBUTTON;
+    case EditableText: return ROLE_SYSTEM_TEXT;
+    case StaticText: return ROLE_SYSTEM_STATICTEXT;
+    case List: return ROLE_SYSTEM_LIST;
+    case ListItem: return ROLE_SYSTEM_LISTITEM;
+    case ProgressBar: return ROLE_SYSTEM_PROGRESSBAR;
+    case Grouping: return ROLE_SYSTEM_GROUPING;
+    }
+    return -1;
+}
+
+class Win32WindowRead : public Win32Window {
+protected:
+    void SetUp() override {
+        Win32Window::SetUp();
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    }
+    void TearDown() override { CoUninitialize(); }
+
+    std::vector<ReadElement> read_tree() {
+        std::vector<ReadElement> elements;
+        IAccessible* root = object_of(window_->handle());
+        if (root == nullptr) {
+            ADD_FAILURE() << "the window serves no Active Accessibility object";
+            return elements;
+        }
+        const ReadElement self = read_element(root, 0);
+        EXPECT_EQ(self.role, ROLE_SYSTEM_CLIENT);
+        EXPECT_EQ(self.name, "Fenwix Installer");
+        walk(root, 1, elements);
+        root->Release();
+        return elements;
+    }
+    void go_to(const test::ExpectedPage& page) {
+        if (page.finished) {
+            window_->set_install_finished(true);
+            window_->set_install_succeeded(true);
+        }
+        window_->set_current_page(page.page);
+        settle();
+    }
+};
+
+TEST_F(Win32WindowRead, EachPageReadsAsTheHostsTreeWithRoleNameAndState) {
+    test::set_properties_to_read(*window_);
+    // Where the focus is when each page opens.
+    const char* const focused_on[] = {"Next", "Installation Folder", "Install", nullptr, "Finish"};
+    // The boxes as the controls themselves answer: what Windows' own proxies read.
+    const std::pair<const char*, Control> boxes[] = {{"Create a Desktop Shortcut", Control::DesktopShortcut},
+                                                      {"Add Fenwix to Start Menu", Control::StartMenu},
+                                                      {"Launch Fenwix", Control::Launch}};
+    for (const test::ExpectedPage& page : test::expected_pages()) {
+        SCOPED_TRACE(page.step);
+        go_to(page);
+        const std::vector<ReadElement> elements = read_tree();
+        for (const ReadElement& e : elements) {
+            EXPECT_FALSE(e.name.empty()) << "an element without a name, role " << e.role;
+        }
+        std::vector<test::ExpectedElement> expected = test::frame_elements();
+        expected.insert(expected.end(), page.elements.begin(), page.elements.end());
+        for (const test::ExpectedElement& want : expected) {
+            SCOPED_TRACE(want.name);
+            const auto found = std::ranges::find_if(
+                elements, [&](const ReadElement& e) { return e.role == msaa_role(want.role) && e.name == want.name; });
+            ASSERT_NE(found, elements.end()) << "missing";
+            if (want.disabled) {
+                EXPECT_EQ((found->state & STATE_SYSTEM_UNAVAILABLE) != 0, *want.disabled) << "unavailable";
+            }
+            if (want.checked) {
+                EXPECT_EQ((found->state & STATE_SYSTEM_CHECKED) != 0, *want.checked) << "checked";
+                const auto box = std::ranges::find_if(boxes, [&](const auto& b) { return std::string(b.first) == want.name; });
+                ASSERT_NE(box, std::end(boxes));
+                EXPECT_EQ(SendMessageW(window_->control(box->second), BM_GETCHECK, 0, 0),
+                          *want.checked ? BST_CHECKED : BST_UNCHECKED);
+            }
+        }
+        // The current step is the selected one, and the only one; only the open page is there.
+        const auto selected = std::ranges::count_if(elements, [](const ReadElement& e) {
+            return e.role == ROLE_SYSTEM_LISTITEM && (e.state & STATE_SYSTEM_SELECTED) != 0;
+        });
+        EXPECT_EQ(selected, 1);
+        EXPECT_TRUE(std::ranges::any_of(elements, [&](const ReadElement& e) {
+            return e.role == ROLE_SYSTEM_LISTITEM && e.name == page.step && (e.state & STATE_SYSTEM_SELECTED) != 0;
+        }));
+        EXPECT_EQ(std::ranges::count_if(elements, [](const ReadElement& e) { return e.role == ROLE_SYSTEM_GROUPING; }), 1);
+        // One element has the focus, the one Windows gives it to.
+        std::vector<std::string> focused;
+        for (const ReadElement& e : elements) {
+            if ((e.state & STATE_SYSTEM_FOCUSED) != 0) {
+                focused.push_back(e.name);
+            }
+        }
+        const char* focus = focused_on[static_cast<std::size_t>(page.page)];
+        EXPECT_EQ(focused, focus ? std::vector<std::string>{focus} : std::vector<std::string>{});
+    }
+}
+
+TEST_F(Win32WindowRead, AControlReadOnItsOwnIsTheSameElement) {
+    // A screen reader told of the focus asks the focused control itself.
+    struct Case {
+        WizardPage page;
+        Control control;
+        long role;
+        const char* name;
+    };
+    const Case cases[] = {{WizardPage::Welcome, Control::DesktopShortcut, ROLE_SYSTEM_CHECKBUTTON, "Create a Desktop Shortcut"},
+                          {WizardPage::Welcome, Control::Next, ROLE_SYSTEM_PUSHBUTTON, "Next"},
+                          {WizardPage::Location, Control::Folder, ROLE_SYSTEM_TEXT, "Installation Folder"},
+                          {WizardPage::Location, Control::Browse, ROLE_SYSTEM_PUSHBUTTON, "Browse..."}};
+    window_->set_install_path("C:\\Users\\Zoë\\Fenwix");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window_->set_current_page(c.page);
+        settle();
+        IAccessible* object = object_of(window_->control(c.control));
+        ASSERT_NE(object, nullptr);
+        const ReadElement read = read_element(object, 0);
+        EXPECT_EQ(read.role, c.role);
+        EXPECT_EQ(read.name, c.name);
+        if (c.control == Control::Folder) {
+            EXPECT_EQ(read.value, "C:\\Users\\Zoë\\Fenwix");
+            EXPECT_TRUE(read.description.starts_with("Fenwix and its components")) << read.description;
+            EXPECT_NE(read.state & STATE_SYSTEM_FOCUSED, 0) << "the Location page opens in the field";
+        }
+        object->Release();
+    }
+}
+
+TEST_F(Win32WindowRead, TheDefaultActionClicksAndNothingOnAnUnavailableControl) {
+    int nexts = 0;
+    int backs = 0;
+    window_->on_next_clicked([&] { ++nexts; });
+    window_->on_back_clicked([&] { ++backs; });
+    const auto act = [&](Control which) {
+        IAccessible* object = object_of(window_->control(which));
+        EXPECT_NE(object, nullptr);
+        if (object == nullptr) {
+            return E_FAIL;
+        }
+        VARIANT self{};
+        self.vt = VT_I4;
+        self.lVal = CHILDID_SELF;
+        const HRESULT result = object->accDoDefaultAction(self);
+        object->Release();
+        pump_waiting();
+        settle();
+        return result;
+    };
+    EXPECT_EQ(act(Control::StartMenu), S_OK);
+    EXPECT_FALSE(window_->add_to_start_menu());
+    EXPECT_EQ(act(Control::Next), S_OK);
+    EXPECT_EQ(nexts, 1);
+    act(Control::Back);
+    EXPECT_EQ(backs, 0) << "Back is unavailable on the Welcome page";
+    window_->set_desktop_shortcut_unavailable(true);
+    settle();
+    act(Control::DesktopShortcut);
+    EXPECT_TRUE(window_->create_desktop_shortcut()) << "an unavailable option changed";
+
+    // The check box messages set and read the same property.
+    SendMessageW(window_->control(Control::StartMenu), BM_SETCHECK, BST_CHECKED, 0);
+    EXPECT_TRUE(window_->add_to_start_menu());
+    EXPECT_EQ(SendMessageW(window_->control(Control::StartMenu), BM_GETCHECK, 0, 0), BST_CHECKED);
+}
+
+TEST_F(Win32WindowRead, AnObjectKeptAfterItsElementWentAnswersThatItIsGone) {
+    IAccessible* box = object_of(window_->control(Control::StartMenu));
+    IAccessible* root = object_of(window_->handle());
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(root, nullptr);
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    // The box is not on the Location page: it reads as nothing else.
+    window_->set_current_page(WizardPage::Location);
+    settle();
+    EXPECT_EQ(box->get_accName(self, &name), CO_E_OBJNOTCONNECTED);
+    EXPECT_EQ(name, nullptr);
+    window_->set_current_page(WizardPage::Welcome);
+    settle();
+    EXPECT_EQ(box->get_accName(self, &name), S_OK);
+    SysFreeString(name);
+    // The window gone, its objects still answer, and only that.
+    window_.reset();
+    long count = -1;
+    EXPECT_EQ(root->get_accChildCount(&count), CO_E_OBJNOTCONNECTED);
+    EXPECT_EQ(box->get_accName(self, &name), CO_E_OBJNOTCONNECTED);
+    box->Release();
+    root->Release();
 }
 
 }  // namespace
