@@ -263,23 +263,125 @@ void Win32InstallerWindow::draw_installation(Clock::time_point now) {
     painter_->pop_clip();
 
     // Scroll bars only while the lines do not fit, and only while the list
-    // moves and a moment after: a rounded handle along the list's right and
-    // bottom edges, as the host's list shows it.
-    const float content_height = row * static_cast<float>(count);
-    const float bar = 6;
-    const float pad = 2;
-    const Colour handle = colour(p.scroll_handle).with_opacity(bar_opacity_.value(now));
-    if (content_height > in.list.height && in.list.height > 0) {
-        const float track = in.list.height - 2 * pad;
-        const float length = std::max(bar * 2, track * in.list.height / content_height);
-        const float at = (track - length) * (scroll_y_ / (content_height - in.list.height));
-        painter_->fill(Rect{in.list.right() - bar - pad, in.list.y + pad + at, bar, length}, handle, bar / 2);
+    // moves or a bar is held, and a moment after: a rounded handle along the
+    // list's right and bottom edges, as the host's list shows it.
+    for (const bool vertical : {true, false}) {
+        if (const auto bar = scroll_bar(vertical)) {
+            const std::size_t i = vertical ? 0 : 1;
+            const Colour handle = colour(bar_pressed_ == i ? p.scroll_handle_pressed : p.scroll_handle)
+                                      .with_opacity(bar_opacity_[i].value(now));
+            painter_->fill(bar->handle, handle, std::min(bar->handle.width, bar->handle.height) / 2);
+        }
     }
-    if (widest_line_ > in.list.width && in.list.width > 0) {
-        const float track = in.list.width - 2 * pad;
-        const float length = std::max(bar * 2, track * in.list.width / widest_line_);
-        const float at = (track - length) * (scroll_x_ / (widest_line_ - in.list.width));
-        painter_->fill(Rect{in.list.x + pad + at, in.list.bottom() - bar - pad, length, bar}, handle, bar / 2);
+}
+
+// The bars are 6 pixels thick, 2 from the list's edges, and take the pointer
+// across their whole 10 pixels; the handle is as long as the share of the
+// lines that shows, and never shorter than 12 pixels.
+constexpr float BAR_THICKNESS = 6;
+constexpr float BAR_PADDING = 2;
+
+std::optional<Win32InstallerWindow::ScrollBar> Win32InstallerWindow::scroll_bar(bool vertical) const {
+    const Rect list = pages_.installation.list;
+    const std::size_t count = log_lines_ ? log_lines_->size() : 0;
+    const float content = vertical ? f(T.sizes.status_row_height) * static_cast<float>(count) : widest_line_;
+    const float view = vertical ? list.height : list.width;
+    if (content <= view || view <= 0) {
+        return std::nullopt;
+    }
+    const float track = view - 2 * BAR_PADDING;
+    const float length = std::max(BAR_THICKNESS * 2, track * view / content);
+    const float at = (track - length) * ((vertical ? scroll_y_ : scroll_x_) / (content - view));
+    const float strip = BAR_THICKNESS + 2 * BAR_PADDING;
+    if (vertical) {
+        return ScrollBar{Rect{list.right() - strip, list.y, strip, list.height},
+                         Rect{list.right() - BAR_THICKNESS - BAR_PADDING, list.y + BAR_PADDING + at, BAR_THICKNESS, length}};
+    }
+    return ScrollBar{Rect{list.x, list.bottom() - strip, list.width, strip},
+                     Rect{list.x + BAR_PADDING + at, list.bottom() - BAR_THICKNESS - BAR_PADDING, length, BAR_THICKNESS}};
+}
+
+// A press on a bar takes its handle where it was pressed; a press on the
+// track beside the handle first centres the handle on the pointer. Where the
+// bars meet, the horizontal one is on top.
+bool Win32InstallerWindow::press_scroll_bar(float x, float y) {
+    if (current_page_ != WizardPage::Installation) {
+        return false;
+    }
+    for (const bool vertical : {false, true}) {
+        const auto bar = scroll_bar(vertical);
+        if (!bar || !bar->area.contains(x, y)) {
+            continue;
+        }
+        const float along = vertical ? y : x;
+        const float start = vertical ? bar->handle.y : bar->handle.x;
+        const float length = vertical ? bar->handle.height : bar->handle.width;
+        bar_grab_ = along >= start && along < start + length ? along - start : length / 2;
+        bar_pressed_ = vertical ? 0 : 1;
+        show_scroll_bar(*bar_pressed_, Clock::now());
+        drag_scroll_bar(x, y);
+        return true;
+    }
+    return false;
+}
+
+// The pressed bar's handle follows the pointer, the list with it.
+void Win32InstallerWindow::drag_scroll_bar(float x, float y) {
+    if (!bar_pressed_) {
+        return;
+    }
+    const bool vertical = *bar_pressed_ == 0;
+    const auto bar = scroll_bar(vertical);
+    if (!bar) {
+        return;
+    }
+    const Rect list = pages_.installation.list;
+    const float view = vertical ? list.height : list.width;
+    const float length = vertical ? bar->handle.height : bar->handle.width;
+    const float room = view - 2 * BAR_PADDING - length;
+    const float content =
+        vertical ? f(T.sizes.status_row_height) * static_cast<float>(log_lines_->size()) : widest_line_;
+    const float from = (vertical ? y - list.y : x - list.x) - BAR_PADDING - bar_grab_;
+    const float target = room > 0 ? std::clamp(from / room, 0.0f, 1.0f) * (content - view) : 0.0f;
+    if (vertical) {
+        scroll_status(0, target - scroll_y_);
+    } else {
+        scroll_status(target - scroll_x_, 0);
+    }
+    redraw();
+}
+
+void Win32InstallerWindow::hover_scroll_bar(float x, float y) {
+    std::optional<std::size_t> under;
+    if (current_page_ == WizardPage::Installation) {
+        for (const bool vertical : {false, true}) {
+            const auto bar = scroll_bar(vertical);
+            if (bar && bar->area.contains(x, y)) {
+                under = vertical ? 0 : 1;
+                break;
+            }
+        }
+    }
+    if (under == bar_hovered_) {
+        return;
+    }
+    const auto before = bar_hovered_;
+    bar_hovered_ = under;
+    const auto now = Clock::now();
+    for (const auto bar : {before, under}) {
+        if (bar) {
+            show_scroll_bar(*bar, now);
+        }
+    }
+    redraw();
+}
+
+void Win32InstallerWindow::show_scroll_bar(std::size_t bar, Clock::time_point now) {
+    if (bar_pressed_ == bar || bar_hovered_ == bar) {
+        bar_opacity_[bar].jump(0.75f);
+    } else if (bar_opacity_[bar].target() > 0) {
+        // Faded out 450 ms after it was last held or moved, over 200 ms.
+        bar_opacity_[bar].set(0.0f, now, 200, 450);
     }
 }
 
@@ -321,11 +423,13 @@ void Win32InstallerWindow::scroll_status(float dx, float dy) {
     const float max_x = std::max(0.0f, widest_line_ - list.width);
     const float y = std::clamp(scroll_y_ + dy, 0.0f, max_y);
     const float x = std::clamp(scroll_x_ + dx, 0.0f, max_x);
-    if (x != scroll_x_ || y != scroll_y_) {
-        // Shown at once, faded out 450 ms after the list last moved, over 200 ms.
-        const auto now = Clock::now();
-        bar_opacity_.jump(0.75f);
-        bar_opacity_.set(0.0f, now, 200, 450);
+    // A bar shows at once as its way moves, and fades out after, unless it is held.
+    const auto now = Clock::now();
+    for (const auto& [bar, moved] : {std::pair{std::size_t{0}, y != scroll_y_}, std::pair{std::size_t{1}, x != scroll_x_}}) {
+        if (moved) {
+            bar_opacity_[bar].jump(0.75f);
+            show_scroll_bar(bar, now);
+        }
     }
     scroll_x_ = x;
     scroll_y_ = y;

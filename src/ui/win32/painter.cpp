@@ -21,6 +21,32 @@ std::string hresult_text(std::string_view what, HRESULT result) {
 D2D1_COLOR_F d2d(Colour c) { return D2D1_COLOR_F{c.r, c.g, c.b, c.a}; }
 D2D1_RECT_F d2d(Rect r) { return D2D1_RECT_F{r.x, r.y, r.right(), r.bottom()}; }
 
+}  // namespace
+
+// Each edge on the physical pixel boundary nearest to it, as the host's
+// window fills its rectangles, without smoothing: a line of one logical pixel
+// at 125 % or 150 % then lies on the rows it does there. A half is rounded
+// up where the edge is a whole logical pixel (y = 50 at 125 % is row 63),
+// and down where a text's height in whole physical pixels put it there: the
+// host keeps such a position in single precision, just under the half.
+Rect Painter::snapped(Rect r) const {
+    const auto edge = [this](float v) {
+        const double at = static_cast<double>(v) * scale_;
+        // Edges lie on quarter pixels at the display scales of Windows' 25 % steps.
+        const double quarter = std::round(at * 4) / 4;
+        const bool exact = std::abs(at - quarter) < 0.01;
+        const bool whole = std::abs(v - std::round(v)) < 0.001f;
+        const double pixel = exact && quarter - std::floor(quarter) == 0.5 && !whole ? std::floor(quarter)
+                                                                                      : std::floor((exact ? quarter : at) + 0.5);
+        return static_cast<float>(pixel / scale_);
+    };
+    const float left = edge(r.x);
+    const float top = edge(r.y);
+    return Rect{left, top, edge(r.right()) - left, edge(r.bottom()) - top};
+}
+
+namespace {
+
 Com<IWICBitmapSource> decode_resource(IWICImagingFactory* imaging, int id) {
     Com<IWICBitmapSource> none;
     const HMODULE module = GetModuleHandleW(nullptr);
@@ -234,6 +260,7 @@ void Painter::fill(Rect rect, Colour colour, float radius) {
     if (colour.a <= 0) {
         return;
     }
+    rect = snapped(rect);
     if (radius > 0) {
         target_->FillRoundedRectangle(D2D1_ROUNDED_RECT{d2d(rect), radius, radius}, brush(colour));
     } else {
@@ -259,6 +286,7 @@ ID2D1LinearGradientBrush* Painter::gradient(D2D1_POINT_2F from, D2D1_POINT_2F to
 }
 
 void Painter::fill_vertical_gradient(Rect rect, Colour top, Colour bottom, float radius) {
+    rect = snapped(rect);
     if (ID2D1LinearGradientBrush* brush =
             gradient(D2D1_POINT_2F{rect.x, rect.y}, D2D1_POINT_2F{rect.x, rect.bottom()}, top, bottom)) {
         target_->FillRoundedRectangle(D2D1_ROUNDED_RECT{d2d(rect), radius, radius}, brush);
@@ -305,8 +333,8 @@ void Painter::fill_ring(Rect rect, float radius, ID2D1Brush* brush) {
         return;
     }
     sink->SetFillMode(D2D1_FILL_MODE_ALTERNATE);
-    add_rounded_figure(sink.get(), rect, radius);
-    add_rounded_figure(sink.get(), rect.inset(border_width), std::max(0.0f, radius - border_width));
+    add_rounded_figure(sink.get(), snapped(rect), radius);
+    add_rounded_figure(sink.get(), snapped(rect.inset(border_width)), std::max(0.0f, radius - border_width));
     if (SUCCEEDED(sink->Close())) {
         target_->FillGeometry(path.get(), brush);
     }
@@ -333,7 +361,7 @@ void Painter::edge_fill(Rect rect, Colour start, Colour end) {
     const float half = (rect.width + rect.height) / 2;
     if (ID2D1LinearGradientBrush* brush =
             gradient(D2D1_POINT_2F{rect.x, rect.y}, D2D1_POINT_2F{rect.x + half, rect.y + half}, start, end)) {
-        target_->FillRectangle(d2d(rect), brush);
+        target_->FillRectangle(d2d(snapped(rect)), brush);
     }
 }
 

@@ -163,6 +163,7 @@ public:
 private:
     Painter() = default;
     IDWriteTextFormat* format(const TextStyle& style);
+    Rect snapped(Rect rect) const;
     // A line's ascent and descent in this style, each rounded to whole
     // pixels as the host's toolkit lays text out; lines are that far apart.
     struct LineMetrics {

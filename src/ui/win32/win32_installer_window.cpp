@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "installer/wizard_pages.h"
 #include "platform/os_error.h"
@@ -512,7 +513,7 @@ bool Win32InstallerWindow::moving(Clock::time_point now) const {
     };
     return any(page_opacity_) || any(step_fill_) || any(step_border_) || any(step_name_) || any(control_fill_) ||
            any(control_border_) || any(icon_opacity_) || field_focus_.running(now) || progress_fill_.running(now) ||
-           bar_opacity_.running(now);
+           any(bar_opacity_);
 }
 
 // ------------------------------------------------------------------- layout
@@ -541,6 +542,108 @@ void Win32InstallerWindow::measure_edit_text_offset() {
         MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&place), 2);
         MoveWindow(edit, place.left - x, place.top, place.right - place.left + x, place.bottom - place.top, FALSE);
         edit_text_offset_ += x;
+    }
+}
+
+namespace {
+
+// An 8-bit colour as GDI takes it.
+COLORREF gdi_colour(Colour c) {
+    const auto byte = [](float v) { return static_cast<BYTE>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+    return RGB(byte(c.r), byte(c.g), byte(c.b));
+}
+
+}  // namespace
+
+// The EDIT keeps its caret, keys and what a screen reader reads of it; only
+// its picture is changed. It draws the selection in the system's highlight
+// colours, anti-aliased text as a mix of the two, so each pixel of that mix
+// becomes the same mix of the window's selection colours (the host's field:
+// the text in the primary colour on a faint white).
+void Win32InstallerWindow::paint_field(HWND edit, HDC into) {
+    PAINTSTRUCT paint{};
+    const HDC target = into != nullptr ? into : BeginPaint(edit, &paint);
+    RECT client{};
+    GetClientRect(edit, &client);
+    const int width = std::max<int>(client.right, 1);
+    const int height = std::max<int>(client.bottom, 1);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    const HDC picture = CreateCompatibleDC(target);
+    const HBITMAP bitmap = picture != nullptr ? CreateDIBSection(picture, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    if (bitmap == nullptr) {
+        // No memory for the picture: the EDIT paints as it would.
+        if (picture != nullptr) {
+            DeleteDC(picture);
+        }
+        CallWindowProcW(edit_proc, edit, WM_PAINT, reinterpret_cast<WPARAM>(into), 0);
+        if (into == nullptr) {
+            EndPaint(edit, &paint);
+        }
+        return;
+    }
+    const HGDIOBJ old = SelectObject(picture, bitmap);
+    CallWindowProcW(edit_proc, edit, WM_PAINT, reinterpret_cast<WPARAM>(picture), 0);
+    GdiFlush();
+
+    DWORD first = 0;
+    DWORD last = 0;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&first), reinterpret_cast<LPARAM>(&last));
+    if (first != last) {
+        const Palette& p = T.palette;
+        const Colour field = colour(p.field).over(colour(p.card_top).over(colour(p.panel)));
+        const COLORREF ours_back = gdi_colour(colour(p.text_selection).over(field));
+        const COLORREF ours_text = gdi_colour(colour(p.text_primary));
+        const COLORREF back = GetSysColor(COLOR_HIGHLIGHT);
+        const COLORREF text = GetSysColor(COLOR_HIGHLIGHTTEXT);
+        const int from[3] = {GetRValue(back), GetGValue(back), GetBValue(back)};
+        const int to[3] = {GetRValue(text), GetGValue(text), GetBValue(text)};
+        const int into_from[3] = {GetRValue(ours_back), GetGValue(ours_back), GetBValue(ours_back)};
+        const int into_to[3] = {GetRValue(ours_text), GetGValue(ours_text), GetBValue(ours_text)};
+        // The channel the two system colours differ most in gives each pixel's share of the text.
+        int widest = 0;
+        for (int c = 1; c < 3; ++c) {
+            if (std::abs(to[c] - from[c]) > std::abs(to[widest] - from[widest])) {
+                widest = c;
+            }
+        }
+        const int spread = to[widest] - from[widest];
+        // Only the selected characters' columns: the EDIT's last position is past its text.
+        const LRESULT left_at = SendMessageW(edit, EM_POSFROMCHAR, first, 0);
+        const LRESULT right_at = SendMessageW(edit, EM_POSFROMCHAR, last, 0);
+        const int left = left_at == -1 ? 0 : std::max(0, static_cast<int>(static_cast<short>(LOWORD(left_at))));
+        const int right = right_at == -1 ? width : std::min(width, static_cast<int>(static_cast<short>(LOWORD(right_at))));
+        auto* pixels = static_cast<std::uint32_t*>(bits);
+        for (int y = 0; spread != 0 && y < height; ++y) {
+            for (int x = left; x < right; ++x) {
+                std::uint32_t& px = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+                const int got[3] = {static_cast<int>((px >> 16) & 0xff), static_cast<int>((px >> 8) & 0xff),
+                                    static_cast<int>(px & 0xff)};
+                const double share = std::clamp((got[widest] - from[widest]) / static_cast<double>(spread), 0.0, 1.0);
+                bool on_mix = true;
+                int made[3] = {};
+                for (int c = 0; c < 3; ++c) {
+                    on_mix = on_mix && std::abs(got[c] - (from[c] + (to[c] - from[c]) * share)) <= 3;
+                    made[c] = static_cast<int>(std::lround(into_from[c] + (into_to[c] - into_from[c]) * share));
+                }
+                if (on_mix) {
+                    px = static_cast<std::uint32_t>(made[0] << 16 | made[1] << 8 | made[2]);
+                }
+            }
+        }
+    }
+    BitBlt(target, 0, 0, width, height, picture, 0, 0, SRCCOPY);
+    SelectObject(picture, old);
+    DeleteObject(bitmap);
+    DeleteDC(picture);
+    if (into == nullptr) {
+        EndPaint(edit, &paint);
     }
 }
 
@@ -606,8 +709,11 @@ Rect Win32InstallerWindow::control_rect(Control which) const {
 void Win32InstallerWindow::layout() {
     RECT client{};
     GetClientRect(window_, &client);
-    const double width = client.right / static_cast<double>(scale_);
-    const double height = client.bottom / static_cast<double>(scale_);
+    // The window's size in whole logical pixels, as the host's toolkit gives
+    // a window's size: 1063 pixels at 125 % are 850, not 850.4, and what is
+    // laid out from the right or the bottom edge lies where it does there.
+    const double width = std::round(client.right / static_cast<double>(scale_));
+    const double height = std::round(client.bottom / static_cast<double>(scale_));
     frame_ = frame_layout(width, height);
 
     layout_pages();
@@ -626,6 +732,91 @@ void Win32InstallerWindow::layout() {
         MoveWindow(control(which), left, px(r.y), px(r.right()) - left, px(r.bottom()) - px(r.y), FALSE);
     }
     measure_edit_text_offset();
+}
+
+// ------------------------------------------------------- keyboard sizing
+
+void Win32InstallerWindow::begin_keyboard_sizing() {
+    if (is_maximized() || IsIconic(window_) != 0 || sizing_) {
+        return;
+    }
+    KeyboardSizing sizing;
+    GetWindowRect(window_, &sizing.before);
+    sizing_ = sizing;
+    SetCapture(window_);
+    SetCursor(LoadCursorW(nullptr, IDC_SIZEALL));
+}
+
+bool Win32InstallerWindow::keyboard_sizing_key(WPARAM key) {
+    // Eight pixels a key, as Windows' own keyboard sizing moves an edge.
+    constexpr int STEP = 8;
+    KeyboardSizing& sizing = *sizing_;
+    int dx = 0;
+    int dy = 0;
+    switch (key) {
+    case VK_LEFT:
+    case VK_RIGHT: {
+        const int way = key == VK_LEFT ? -1 : 1;
+        if (sizing.horizontal == 0) {
+            sizing.horizontal = way;
+        } else {
+            dx = way * STEP;
+        }
+        break;
+    }
+    case VK_UP:
+    case VK_DOWN: {
+        const int way = key == VK_UP ? -1 : 1;
+        if (sizing.vertical == 0) {
+            sizing.vertical = way;
+        } else {
+            dy = way * STEP;
+        }
+        break;
+    }
+    case VK_RETURN:
+        end_keyboard_sizing(true);
+        return true;
+    case VK_ESCAPE:
+        end_keyboard_sizing(false);
+        return true;
+    default:
+        return true;
+    }
+    if (dx == 0 && dy == 0) {
+        return true;
+    }
+    RECT r{};
+    GetWindowRect(window_, &r);
+    MINMAXINFO limits{};
+    SendMessageW(window_, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    // The moving edge stops where the window would get smaller than its minimum.
+    if (sizing.horizontal < 0) {
+        r.left = std::min(r.left + dx, r.right - limits.ptMinTrackSize.x);
+    } else if (sizing.horizontal > 0) {
+        r.right = std::max(r.right + dx, r.left + limits.ptMinTrackSize.x);
+    }
+    if (sizing.vertical < 0) {
+        r.top = std::min(r.top + dy, r.bottom - limits.ptMinTrackSize.y);
+    } else if (sizing.vertical > 0) {
+        r.bottom = std::max(r.bottom + dy, r.top + limits.ptMinTrackSize.y);
+    }
+    SetWindowPos(window_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    return true;
+}
+
+void Win32InstallerWindow::end_keyboard_sizing(bool keep) {
+    const auto sizing = std::exchange(sizing_, std::nullopt);
+    if (!sizing) {
+        return;
+    }
+    if (!keep) {
+        const RECT& r = sizing->before;
+        SetWindowPos(window_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (GetCapture() == window_) {
+        ReleaseCapture();
+    }
 }
 
 // ------------------------------------------------------------------ drawing
@@ -815,9 +1006,15 @@ void Win32InstallerWindow::draw_sidebar(Clock::time_point now) {
     for (WizardPage page : WIZARD_PAGES) {
         const auto i = static_cast<std::size_t>(page);
         const Rect row = rect(frame_.step_rows[i]);
-        // The fill lies inside the border, as the host's window draws a bordered rectangle.
-        painter_->fill(row.inset(1), step_fill_[i].value(now), radius - 1);
-        painter_->border(row, step_border_[i].value(now), radius);
+        // The fill lies inside the border, as the host's window draws a
+        // bordered rectangle; with no border to see it has none and fills it all.
+        const Colour border = step_border_[i].value(now);
+        if (border.a > 0) {
+            painter_->fill(row.inset(1), step_fill_[i].value(now), radius - 1);
+        } else {
+            painter_->fill(row, step_fill_[i].value(now), radius);
+        }
+        painter_->border(row, border, radius);
         TextStyle name = style(T.type.step_name, p.text_secondary);
         name.colour = step_name_[i].value(now);
         const float left = static_cast<float>(s.step_padding_left);
@@ -1043,6 +1240,26 @@ bool Win32InstallerWindow::filter_message(MSG& message) {
     default:
         break;
     }
+    if (sizing_) {
+        switch (message.message) {
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+            return keyboard_sizing_key(message.wParam);
+        case WM_KEYUP:
+        case WM_SYSKEYUP:
+        case WM_CHAR:
+        case WM_SYSCHAR:
+            return true;
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+            // A click ends the sizing where it is, as Windows' own does.
+            end_keyboard_sizing(true);
+            return true;
+        default:
+            break;
+        }
+    }
     if (message.hwnd == controls_[slot(Control::Folder)] && message.message == WM_LBUTTONDOWN) {
         pressed_in_field_ = true;
     }
@@ -1078,6 +1295,9 @@ LRESULT CALLBACK Win32InstallerWindow::control_proc(HWND control, UINT message, 
         } else if (message == WM_MOUSELEAVE) {
             self->tracking_ = nullptr;
             self->on_hover(control, false);
+        } else if (message == WM_PAINT && GetDlgCtrlID(control) == static_cast<int>(Control::Folder)) {
+            self->paint_field(control, reinterpret_cast<HDC>(wparam));
+            return 0;
         } else if (message == WM_GETOBJECT && static_cast<LONG>(lparam) == OBJID_CLIENT && self->accessible_) {
             // Each control reads as the host's element of the same name.
             if (const LRESULT object = accessible_object(self->accessible_, control, wparam); object != 0) {
@@ -1251,6 +1471,7 @@ LRESULT Win32InstallerWindow::handle_message(UINT message, WPARAM wparam, LPARAM
         return 0;
     case WM_LBUTTONDOWN: {
         // The title bar is the drag area; the controller moves the window.
+        const float x = static_cast<float>(GET_X_LPARAM(lparam)) / scale_;
         const float y = static_cast<float>(GET_Y_LPARAM(lparam)) / scale_;
         if (y < static_cast<float>(frame_.title_bar.bottom())) {
             dragging_ = true;
@@ -1258,10 +1479,14 @@ LRESULT Win32InstallerWindow::handle_message(UINT message, WPARAM wparam, LPARAM
             const PhysicalPosition window = physical_position();
             grab_ = PhysicalPosition{GET_X_LPARAM(pointer) - window.x, GET_Y_LPARAM(pointer) - window.y};
             SetCapture(window_);
+        } else if (press_scroll_bar(x, y)) {
+            SetCapture(window_);
         }
         return 0;
     }
-    case WM_MOUSEMOVE:
+    case WM_MOUSEMOVE: {
+        const float x = static_cast<float>(GET_X_LPARAM(lparam)) / scale_;
+        const float y = static_cast<float>(GET_Y_LPARAM(lparam)) / scale_;
         if (dragging_ && move_window_) {
             // The window goes where the pointer, on the screen, keeps its
             // place from the press. A move's client coordinates would be
@@ -1273,16 +1498,38 @@ LRESULT Win32InstallerWindow::handle_message(UINT message, WPARAM wparam, LPARAM
             const PhysicalPosition window = physical_position();
             move_window_(static_cast<float>(GET_X_LPARAM(pointer) - grab_.x - window.x) / scale_,
                          static_cast<float>(GET_Y_LPARAM(pointer) - grab_.y - window.y) / scale_);
+        } else if (bar_pressed_) {
+            drag_scroll_bar(x, y);
+        } else {
+            if (!tracking_leave_) {
+                TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, window_, 0};
+                tracking_leave_ = TrackMouseEvent(&track) != 0;
+            }
+            hover_scroll_bar(x, y);
         }
+        return 0;
+    }
+    case WM_MOUSELEAVE:
+        tracking_leave_ = false;
+        hover_scroll_bar(-1, -1);
         return 0;
     case WM_LBUTTONUP:
         if (dragging_) {
             dragging_ = false;
             ReleaseCapture();
+        } else if (bar_pressed_) {
+            ReleaseCapture();
         }
         return 0;
     case WM_CAPTURECHANGED:
         dragging_ = false;
+        if (sizing_ && reinterpret_cast<HWND>(lparam) != window_) {
+            end_keyboard_sizing(true);
+        }
+        if (const auto bar = std::exchange(bar_pressed_, std::nullopt)) {
+            show_scroll_bar(*bar, Clock::now());
+            redraw();
+        }
         return 0;
     case WM_CLOSE:
         // Alt+F4 and the system menu's Close do what the close button does.
@@ -1292,11 +1539,32 @@ LRESULT Win32InstallerWindow::handle_message(UINT message, WPARAM wparam, LPARAM
             ShowWindow(window_, SW_HIDE);
         }
         return 0;
+    case WM_SYSCOMMAND: {
+        const WPARAM command = wparam & 0xfff0;
+        if (command == SC_KEYMENU || command == SC_MOUSEMENU) {
+            // The system menu (Alt+Space) offers Size only to a window with a
+            // sizing frame, and Wine decides so after WM_INITMENUPOPUP. This
+            // one resizes at its edges, so it has the frame's style while the
+            // menu is open, and no longer: with it, Wine's X11 driver would
+            // show the window smaller by the frame. Changed without
+            // SWP_FRAMECHANGED, the style alters nothing on screen.
+            const LONG_PTR style = GetWindowLongPtrW(window_, GWL_STYLE);
+            SetWindowLongPtrW(window_, GWL_STYLE, style | WS_THICKFRAME);
+            const LRESULT result = DefWindowProcW(window_, message, wparam, lparam);
+            SetWindowLongPtrW(window_, GWL_STYLE, GetWindowLongPtrW(window_, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_THICKFRAME));
+            return result;
+        }
+        if (command == SC_SIZE && (wparam & 0x000f) == 0) {
+            // Size from the keyboard: the system's own sizing wants a sizing
+            // frame, so the window sizes itself. (From an edge, the low bits
+            // name it and the system sizes as before.)
+            begin_keyboard_sizing();
+            return 0;
+        }
+        break;
+    }
     case WM_INITMENUPOPUP:
-        // The system menu (Alt+Space): Windows greys Size for a window without
-        // a sizing frame, but this one resizes at its edges, so the keyboard
-        // gets Size as well, as the window is not maximized. (Wine greys it
-        // again after this message, so there only Move works from the keyboard.)
+        // The system menu: Size as long as the window is not maximized or minimized.
         if (HIWORD(lparam) != 0) {
             DefWindowProcW(window_, message, wparam, lparam);
             EnableMenuItem(reinterpret_cast<HMENU>(wparam), SC_SIZE,

@@ -177,6 +177,14 @@ public:
     // The status list's scroll offset (logical pixels from the top) and how
     // far it can scroll.
     float status_scroll() const { return scroll_y_; }
+    float status_scroll_x() const { return scroll_x_; }
+    // A scroll bar of the status list: the strip along the list's edge that
+    // takes the pointer, and the handle in it, while the lines overflow that way.
+    struct ScrollBar {
+        Rect area;
+        Rect handle;
+    };
+    std::optional<ScrollBar> scroll_bar(bool vertical) const;
     // Draws the picture first when it is not up to date.
     std::optional<std::uint32_t> pixel(int x, int y);
     // Whether an animation is still running (the picture is not final yet).
@@ -217,9 +225,24 @@ private:
     PageHeader layout_header(WizardPage page);
     void follow_newest_line();
     void scroll_status(float dx, float dy);
+    // Sizing with the keyboard (the system menu's Size): the first arrow of
+    // each axis picks the edge, the next ones move it; Enter keeps the size,
+    // Escape goes back to the one before.
+    void begin_keyboard_sizing();
+    bool keyboard_sizing_key(WPARAM key);
+    void end_keyboard_sizing(bool keep);
+    bool press_scroll_bar(float x, float y);
+    void drag_scroll_bar(float x, float y);
+    void hover_scroll_bar(float x, float y);
+    // Shows a bar while it is held (pressed or under the pointer), else fades it out.
+    void show_scroll_bar(std::size_t bar, Clock::time_point now);
     void set_edit_text(const std::string& text);
     void update_edit_font();
     void measure_edit_text_offset();
+    // The folder field's text as the EDIT paints it, with its selection in
+    // the window's colours instead of the system's; into `into`, or the
+    // control itself when that is null.
+    void paint_field(HWND edit, HDC into);
     void draw_card(Rect card);
     void draw_check_row(Control which, Rect row, std::wstring_view label, bool checked, Clock::time_point now);
     void draw_focus_ring(Clock::time_point now);
@@ -252,7 +275,19 @@ private:
     HBRUSH edit_brush_ = nullptr;
     Animated<float> field_focus_;
     Animated<float> progress_fill_;
-    Animated<float> bar_opacity_;
+    // The scroll bars, vertical first: their opacity, which one is pressed
+    // (and where in its handle) or under the pointer.
+    std::array<Animated<float>, 2> bar_opacity_;
+    std::optional<std::size_t> bar_pressed_;
+    std::optional<std::size_t> bar_hovered_;
+    float bar_grab_ = 0;
+    bool tracking_leave_ = false;
+    struct KeyboardSizing {
+        RECT before{};
+        int horizontal = 0;  // the edge that moves: -1 left, 1 right, 0 none yet
+        int vertical = 0;    // -1 top, 1 bottom
+    };
+    std::optional<KeyboardSizing> sizing_;
     bool focus_from_keyboard_ = false;
     bool dragging_ = false;
     // The pointer's place in the window at the press, in physical pixels.

@@ -378,12 +378,12 @@ TEST_F(Win32Window, TheWindowAndItsControlsFollowTheDisplaysScale) {
     settle();
     EXPECT_EQ(window_->physical_size(), (PhysicalSize{static_cast<std::uint32_t>(px(WINDOW_WIDTH)),
                                                       static_cast<std::uint32_t>(px(WINDOW_HEIGHT))}));
-    // The frame of the window's logical size: 850 by 580, or a fraction more
-    // where the scaled size was rounded to whole pixels (1062.5 to 1063 at 120 DPI).
+    // The frame of the window's logical size in whole pixels: 850 by 580,
+    // though at 120 DPI the 1062.5 physical pixels were rounded to 1063.
     RECT opening{};
     GetClientRect(window_->handle(), &opening);
-    expect_same_frame(window_->frame(), frame_layout(static_cast<double>(opening.right) / scale(),
-                                                     static_cast<double>(opening.bottom) / scale()));
+    expect_same_frame(window_->frame(), frame_layout(std::round(static_cast<double>(opening.right) / scale()),
+                                                     std::round(static_cast<double>(opening.bottom) / scale())));
     expect_controls_at(*window_, scale());
 
     // The smallest size the window may be dragged to is the opening size.
@@ -406,8 +406,8 @@ TEST_F(Win32Window, TheWindowAndItsControlsFollowTheDisplaysScale) {
     RECT client{};
     GetClientRect(window_->handle(), &client);
     SCOPED_TRACE(fmt::format("client {}x{}", client.right, client.bottom));
-    expect_same_frame(window_->frame(),
-                      frame_layout(static_cast<double>(client.right) / doubled, static_cast<double>(client.bottom) / doubled));
+    expect_same_frame(window_->frame(), frame_layout(std::round(static_cast<double>(client.right) / doubled),
+                                                     std::round(static_cast<double>(client.bottom) / doubled)));
     expect_controls_at(*window_, doubled);
 }
 
@@ -433,6 +433,67 @@ TEST_F(Win32Window, TheFrameIsDrawnInThePalette) {
     EXPECT_TRUE(looks_like(at(600, f.title_bar.bottom() + 30), panel)) << "the shadow has faded out";
 }
 
+// A line one logical pixel thick covers the physical rows (or columns)
+// between its edges each rounded to the nearest pixel, a half rounded up, as
+// the host's window fills rectangles: at 125 % a line at y = 50 is row 63
+// alone, at 150 % one at y = 0 rows 0 and 1.
+struct LineCase {
+    const char* name;
+    bool vertical;     // a column of pixels, else a row
+    double from, to;   // its logical extent across
+    double along;      // where it is looked at, logically
+    Pixel colour;
+    // Whether the pixels before and after it differ (not where it is the
+    // first or last row of a fill).
+    bool edge_before = true;
+    bool edge_after = true;
+};
+
+TEST_F(Win32Window, OnePixelLinesLieOnTheRowsTheHostsWindowGivesThem) {
+    const Palette& p = T.palette;
+    const Pixel panel = opaque(p.panel);
+    const Pixel sidebar = over(p.sidebar, panel);
+    const FrameLayout f = window_->frame();
+    // The window's width in whole logical pixels, as the host's toolkit gives it.
+    RECT client{};
+    GetClientRect(window_->handle(), &client);
+    const double width = std::round(static_cast<double>(client.right) / scale());
+    const double step_top = f.step_rows[0].y;
+    const double separator = f.footer_separator.y;
+    const LineCase cases[] = {
+        {"the title bar's last row", false, f.title_bar.bottom() - 1, f.title_bar.bottom(), 600, opaque(p.title_bar), false, true},
+        {"the window's top border", false, 0, 1, 600, over(p.hairline, opaque(p.title_bar)), true, true},
+        {"the window's right border", true, width - 1, width, 400, over(p.hairline, panel), true, true},
+        {"the window's bottom border", false, f.footer.bottom() - 1, f.footer.bottom(), 500, over(p.hairline, panel), true, true},
+        {"the footer's separator", false, separator, separator + 1, 600, over(p.hairline, panel), true, true},
+        {"the current step's top border", false, step_top, step_top + 1, 100, over(p.step_border, sidebar), true, true},
+    };
+    const auto edge = [&](double logical) { return static_cast<int>(std::floor(logical * scale() + 0.5)); };
+    const auto expect_line = [&](const LineCase& c) {
+        SCOPED_TRACE(fmt::format("{} at {}..{} ({}..{} physical)", c.name, c.from, c.to, edge(c.from), edge(c.to)));
+        const auto pixel = [&](int across) {
+            return c.vertical ? window_->pixel(across, px(c.along)) : window_->pixel(px(c.along), across);
+        };
+        ASSERT_LT(edge(c.from), edge(c.to));
+        for (int i = edge(c.from); i < edge(c.to); ++i) {
+            EXPECT_TRUE(looks_like(pixel(i), c.colour)) << "pixel " << i;
+        }
+        if (c.edge_before) {
+            EXPECT_FALSE(looks_like(pixel(edge(c.from) - 1), c.colour)) << "before the line";
+        }
+        if (c.edge_after) {
+            EXPECT_FALSE(looks_like(pixel(edge(c.to)), c.colour)) << "after the line";
+        }
+    };
+    for (const LineCase& c : cases) {
+        expect_line(c);
+    }
+    // A done step has no border to see, and its fill reaches its edges.
+    window_->set_current_page(WizardPage::Location);
+    settle();
+    expect_line({"the done step's first row", false, step_top, step_top + 1, 100, over(p.hairline, sidebar), true, false});
+}
+
 TEST_F(Win32Window, MaximizingSwapsTheButtonAndStretchesOnlyThePageColumn) {
     window_->set_maximized(true);
     ASSERT_TRUE(pump_until([&] { return window_->is_maximized(); }));
@@ -450,6 +511,66 @@ TEST_F(Win32Window, MaximizingSwapsTheButtonAndStretchesOnlyThePageColumn) {
     ASSERT_TRUE(pump_until([&] { return !window_->is_maximized(); }));
     settle();
     EXPECT_EQ(text_of(window_->control(Control::Maximize)), "Maximize");
+}
+
+// Alt+Space's menu offers Size to the keyboard although the window has no
+// sizing frame; then the first arrow picks an edge, the next ones move it 8
+// pixels, never below the window's minimum size, Enter keeps the size and
+// Escape goes back.
+TEST_F(Win32Window, TheSystemMenusSizeResizesFromTheKeyboardWithinTheMinimumSize) {
+    const HWND w = window_->handle();
+    const PhysicalSize least = window_->physical_size();  // the opening size is the minimum
+    const auto size_is = [&](std::uint32_t width, std::uint32_t height) {
+        return window_->physical_size() == PhysicalSize{width, height};
+    };
+    // The menu as Alt+Space opens it: once it waits for the user, Size's
+    // state is read and the menu closed again.
+    static UINT size_state = 0xffffffff;
+    static WNDPROC window_proc = nullptr;
+    window_proc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+        w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) -> LRESULT {
+            if (message == WM_ENTERIDLE && wparam == MSGF_MENU && size_state == 0xffffffff) {
+                size_state = GetMenuState(GetSystemMenu(hwnd, FALSE), SC_SIZE, MF_BYCOMMAND);
+                EndMenu();
+            }
+            return CallWindowProcW(window_proc, hwnd, message, wparam, lparam);
+        })));
+    SendMessageW(w, WM_SYSCOMMAND, SC_KEYMENU, ' ');
+    SetWindowLongPtrW(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(window_proc));
+    ASSERT_NE(size_state, 0xffffffff) << "the system menu did not open";
+    EXPECT_EQ(size_state & (MF_GRAYED | MF_DISABLED), 0u) << "Size is offered";
+    EXPECT_EQ(GetWindowLongPtrW(w, GWL_STYLE) & WS_THICKFRAME, 0) << "the style is as before";
+
+    SendMessageW(w, WM_SYSCOMMAND, SC_SIZE, 0);
+    for (const WPARAM k : {VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_DOWN, VK_DOWN, VK_RETURN}) {
+        key(w, k);
+    }
+    EXPECT_TRUE(size_is(least.width + 16, least.height + 8))
+        << window_->physical_size().width << "x" << window_->physical_size().height;
+    // Keys after Enter are the window's own again.
+    key(w, VK_RIGHT);
+    EXPECT_TRUE(size_is(least.width + 16, least.height + 8));
+
+    // From the left edge: the window narrows to its minimum width and no further.
+    const PhysicalPosition place = window_->physical_position();
+    SendMessageW(w, WM_SYSCOMMAND, SC_SIZE, 0);
+    key(w, VK_LEFT);
+    for (int i = 0; i < 5; ++i) {
+        key(w, VK_RIGHT);
+    }
+    key(w, VK_RETURN);
+    EXPECT_TRUE(size_is(least.width, least.height + 8));
+    EXPECT_EQ(window_->physical_position().x, place.x + 16) << "the right edge stayed";
+
+    // Escape gives back the size from before.
+    SendMessageW(w, WM_SYSCOMMAND, SC_SIZE, 0);
+    key(w, VK_UP);
+    key(w, VK_UP);
+    key(w, VK_UP);
+    EXPECT_TRUE(size_is(least.width, least.height + 24));
+    key(w, VK_ESCAPE);
+    EXPECT_TRUE(size_is(least.width, least.height + 8));
+    EXPECT_EQ(window_->physical_position().y, place.y);
 }
 
 TEST_F(Win32Window, TabVisitsThePageTheButtonsAndTheWindowButtonsSkippingDisabledOnes) {
@@ -540,6 +661,57 @@ TEST_F(Win32Window, TheFolderFieldIsInstallPathAndReportsOnlyTheUsersEdits) {
     EXPECT_EQ(IsWindowVisible(field), 0);
 }
 
+// The field's selection in the host field's colours, not the system's
+// highlight: the EDIT's own picture, painted into a bitmap of the test's.
+TEST_F(Win32Window, TheFolderFieldShowsItsSelectionInTheWindowsColours) {
+    window_->set_install_path("C:\\Users\\Zoë\\AppData\\Local\\Fenwix");
+    window_->set_current_page(WizardPage::Location);
+    settle();
+    const HWND field = window_->control(Control::Folder);
+    RECT client{};
+    GetClientRect(field, &client);
+    const auto count = [&](COLORREF wanted) {
+        BITMAPINFO info{};
+        info.bmiHeader = {sizeof(info.bmiHeader), client.right, -client.bottom, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        const HDC dc = CreateCompatibleDC(nullptr);
+        const HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        const HGDIOBJ old = SelectObject(dc, bitmap);
+        SendMessageW(field, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+        GdiFlush();
+        int found = 0;
+        const auto* pixels = static_cast<const std::uint32_t*>(bits);
+        for (LONG i = 0; i < client.right * client.bottom; ++i) {
+            const Pixel got = pixel_of(pixels[i]);
+            found += looks_like(got.r << 16 | got.g << 8 | got.b,
+                                Pixel{GetRValue(wanted), GetGValue(wanted), GetBValue(wanted)}, 1) ? 1 : 0;
+        }
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        return found;
+    };
+    const Palette& p = T.palette;
+    const Pixel field_colour = over(p.field, over(p.card_top, opaque(p.panel)));
+    const Pixel selection = over(p.text_selection, field_colour);
+    const COLORREF ours = RGB(selection.r, selection.g, selection.b);
+    const COLORREF system = GetSysColor(COLOR_HIGHLIGHT);
+    ASSERT_EQ(count(ours), 0) << "nothing selected yet";
+
+    SendMessageW(field, EM_SETSEL, 0, -1);
+    const int area = client.right * client.bottom;
+    EXPECT_GT(count(ours), area / 4) << "the whole text selected: the selection's own colour behind it";
+    EXPECT_EQ(count(system), 0) << "no pixel in the system's highlight";
+    // Part of it: the selection ends where its last character does.
+    SendMessageW(field, EM_SETSEL, 0, 3);
+    const int part = count(ours);
+    EXPECT_GT(part, 0);
+    EXPECT_LT(part, area / 4);
+    EXPECT_EQ(count(system), 0);
+    EXPECT_NE(GetFocus(), nullptr);
+    EXPECT_EQ(GetFocus(), field) << "still the EDIT, with the keyboard";
+}
+
 TEST_F(Win32Window, TheStatusListFollowsItsNewestLineUntilTheUserScrollsAway) {
     window_->set_current_page(WizardPage::Installation);
     auto lines = window_->make_line_list();
@@ -566,6 +738,113 @@ TEST_F(Win32Window, TheStatusListFollowsItsNewestLineUntilTheUserScrollsAway) {
     EXPECT_FLOAT_EQ(window_->status_scroll(), bottom - 3 * 18);
     add(1, true);
     EXPECT_FLOAT_EQ(window_->status_scroll(), 18.0f * 45 - list);
+}
+
+// The status list's scroll bars under the pointer, as the host's list has
+// them: the handle follows a drag from where it was taken, a press on the
+// track beside it centres it on the pointer first, and a bar shows while it
+// is pressed or under the pointer, in the darker colour while pressed.
+TEST_F(Win32Window, TheStatusListsScrollBarsFollowThePointer) {
+    window_->set_current_page(WizardPage::Installation);
+    auto lines = window_->make_line_list();
+    window_->set_log_lines(lines);
+    for (int i = 0; i < 3; ++i) {
+        lines->append(fmt::format("Downloading file {}...", i));
+    }
+    window_->set_log_line_count(3);
+    settle();
+    const HWND w = window_->handle();
+    const Rect list = window_->pages().installation.list;
+    const auto mouse = [&](UINT message, double x, double y) {
+        SendMessageW(w, message, message == WM_LBUTTONDOWN ? MK_LBUTTON : 0, MAKELPARAM(px(x), px(y)));
+    };
+    // While the lines fit there are no bars, and a press where one would be scrolls nothing.
+    EXPECT_FALSE(window_->scroll_bar(true).has_value());
+    EXPECT_FALSE(window_->scroll_bar(false).has_value());
+    mouse(WM_LBUTTONDOWN, list.right() - 5, list.y + list.height / 2);
+    EXPECT_NE(GetCapture(), w);
+    mouse(WM_LBUTTONUP, list.right() - 5, list.y + list.height / 2);
+
+    for (int i = 3; i < 60; ++i) {
+        lines->append(fmt::format("Downloading file {}...", i));
+    }
+    lines->append("Verifying " + std::string(200, 'x') + ".txt...");
+    window_->set_log_line_count(static_cast<int>(lines->size()));
+    settle();
+    const float bottom = 18.0f * static_cast<float>(lines->size()) - list.height;
+    ASSERT_FLOAT_EQ(window_->status_scroll(), bottom);
+
+    for (const bool vertical : {true, false}) {
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        const auto bar = [&] { return *window_->scroll_bar(vertical); };
+        const auto scrolled = [&] { return vertical ? window_->status_scroll() : window_->status_scroll_x(); };
+        const auto start_of = [&](const Rect& r) { return vertical ? r.y : r.x; };
+        const auto length_of = [&](const Rect& r) { return vertical ? r.height : r.width; };
+        // A point on the bar at `along` down (or across) the list.
+        const auto on_bar = [&](float along) {
+            const Rect area = bar().area;
+            return vertical ? std::pair{area.x + area.width / 2, along} : std::pair{along, area.y + area.height / 2};
+        };
+        const auto press = [&](UINT message, float along) {
+            const auto [x, y] = on_bar(along);
+            mouse(message, x, y);
+        };
+        ASSERT_TRUE(window_->scroll_bar(vertical).has_value());
+        const float length = length_of(bar().handle);
+        const float tolerance = 1.0f / scale();
+        const float middle = start_of(list) + length_of(list) / 2;
+
+        // Taken in its middle, the handle moves with the pointer, without a jump.
+        const float before = scrolled();
+        press(WM_LBUTTONDOWN, start_of(bar().handle) + length / 2);
+        EXPECT_EQ(GetCapture(), w);
+        EXPECT_NEAR(scrolled(), before, 0.01f);
+        // Past the ends, the list stops at its last and its first line.
+        press(WM_MOUSEMOVE, start_of(list) + length_of(list) + 500);
+        const float most = scrolled();
+        if (vertical) {
+            EXPECT_FLOAT_EQ(most, bottom);
+        } else {
+            EXPECT_GT(most, 0.0f);
+        }
+        press(WM_MOUSEMOVE, start_of(list) - 500);
+        EXPECT_EQ(scrolled(), 0.0f);
+        press(WM_MOUSEMOVE, middle);
+        EXPECT_NEAR(start_of(bar().handle) + length / 2, middle, tolerance);
+        // Half way along the bar is half way through the lines (give or take
+        // the pointer's whole pixels over the handle's free run).
+        EXPECT_NEAR(scrolled(), most / 2, most * tolerance / (length_of(list) - 4 - length));
+        settle();
+        const auto [mx, my] = on_bar(middle);
+        const Pixel pressed = pixel_of(*at(mx, my));
+        press(WM_LBUTTONUP, middle);
+        EXPECT_NE(GetCapture(), w);
+        const float released = scrolled();
+        press(WM_MOUSEMOVE, middle + 40);
+        EXPECT_EQ(scrolled(), released) << "released, the list stays";
+
+        // A press on the track beside the handle centres it on the pointer.
+        const float target = start_of(list) + length / 2 + 8;
+        ASSERT_LT(target, start_of(bar().handle));
+        press(WM_LBUTTONDOWN, target);
+        EXPECT_LT(scrolled(), released);
+        EXPECT_NEAR(start_of(bar().handle) + length / 2, target, tolerance);
+        press(WM_LBUTTONUP, target);
+
+        // Under the pointer the bar stays in the handle's colour at rest; pressed it was darker.
+        settle();
+        const auto [hx, hy] = on_bar(target);
+        const Pixel rest = pixel_of(*at(hx, hy));
+        EXPECT_GT(rest.r, pressed.r + 40) << "pressed " << pressed.r << ", at rest " << rest.r;
+        // Away from the bar it fades out, and comes back under the pointer.
+        mouse(WM_MOUSEMOVE, list.x + list.width / 2, list.y + list.height / 2);
+        settle();
+        EXPECT_LT(pixel_of(*at(hx, hy)).r, rest.r - 40) << "faded out";
+        press(WM_MOUSEMOVE, target);
+        settle();
+        EXPECT_TRUE(looks_like(at(hx, hy), rest)) << "shown again";
+        mouse(WM_MOUSEMOVE, list.x + list.width / 2, list.y + list.height / 2);
+    }
 }
 
 // A worker's posts as an installation sends them, a few milliseconds apart:
