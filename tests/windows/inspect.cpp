@@ -15,12 +15,6 @@
 //   windows_inspect temp           the user's temporary folder
 //   windows_inspect sleep SECONDS  does nothing for that long (copied as
 //                                  Fenwix.exe, it is a running Fenwix)
-//   windows_inspect accessible TITLE   whether the window serves UI
-//                                  Automation itself (a native window leaves
-//                                  that to Windows' proxies), then its tree
-//                                  as Active Accessibility reads it, one
-//                                  element a line: depth|role id|name|enabled
-//                                  (exit code 4: no such tree)
 //   windows_inspect tree TITLE     the window's tree as a screen reader reads it
 //                                  through Active Accessibility, one element a
 //                                  line, indented by depth: role (Windows' own
@@ -230,51 +224,6 @@ int processes() {
     return 0;
 }
 
-// One element and those below it, as Microsoft Active Accessibility reads
-// them: UI Automation serves that interface too, for the programs and
-// screen readers that use it, and its declarations are in MinGW's headers.
-void print_element(IAccessible* element, VARIANT child, int depth) {
-    BSTR name = nullptr;
-    VARIANT role{};
-    VARIANT state{};
-    element->get_accName(child, &name);
-    element->get_accRole(child, &role);
-    element->get_accState(child, &state);
-    const long role_id = role.vt == VT_I4 ? role.lVal : -1;
-    const long state_bits = state.vt == VT_I4 ? state.lVal : 0;
-    print(std::to_string(depth) + "|" + std::to_string(role_id) + "|" + utf8(name ? name : L"") + "|" +
-          ((state_bits & STATE_SYSTEM_UNAVAILABLE) != 0 ? "disabled" : "enabled"));
-    SysFreeString(name);
-    if (child.vt != VT_I4 || child.lVal != CHILDID_SELF || depth > 8) {
-        return;
-    }
-    long count = 0;
-    if (FAILED(element->get_accChildCount(&count)) || count <= 0) {
-        return;
-    }
-    std::vector<VARIANT> children(static_cast<std::size_t>(count));
-    long obtained = 0;
-    if (FAILED(AccessibleChildren(element, 0, count, children.data(), &obtained))) {
-        return;
-    }
-    for (long index = 0; index < obtained; ++index) {
-        VARIANT& entry = children[static_cast<std::size_t>(index)];
-        if (entry.vt == VT_DISPATCH && entry.pdispVal != nullptr) {
-            IAccessible* inner = nullptr;
-            if (SUCCEEDED(entry.pdispVal->QueryInterface(__uuidof(IAccessible), reinterpret_cast<void**>(&inner)))) {
-                VARIANT self{};
-                self.vt = VT_I4;
-                self.lVal = CHILDID_SELF;
-                print_element(inner, self, depth + 1);
-                inner->Release();
-            }
-        } else if (entry.vt == VT_I4) {
-            print_element(element, entry, depth + 1);
-        }
-        VariantClear(&entry);
-    }
-}
-
 std::string text_of(IAccessible* element, const VARIANT& child,
                     HRESULT (STDMETHODCALLTYPE IAccessible::*get)(VARIANT, BSTR*)) {
     BSTR text = nullptr;
@@ -371,35 +320,6 @@ int tree(const wchar_t* title) {
     return 0;
 }
 
-int accessible(const wchar_t* title) {
-    HWND window = FindWindowW(nullptr, title);
-    if (window == nullptr) {
-        print("no window");
-        return 1;
-    }
-    // A program that serves UI Automation answers this with its provider.
-    constexpr LPARAM uia_root_object_id = -25;
-    DWORD_PTR answer = 0;
-    SendMessageTimeoutW(window, WM_GETOBJECT, 0, uia_root_object_id, SMTO_ABORTIFHUNG, 5000, &answer);
-    print(answer == 0 ? "no UI Automation provider" : "UI Automation provider");
-    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
-        return 1;
-    }
-    IAccessible* root = nullptr;
-    if (FAILED(AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
-                                          reinterpret_cast<void**>(&root))) ||
-        root == nullptr) {
-        print("no Active Accessibility object for the window");
-        return 4;
-    }
-    VARIANT self{};
-    self.vt = VT_I4;
-    self.lVal = CHILDID_SELF;
-    print_element(root, self, 0);
-    root->Release();
-    return 0;
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -425,9 +345,6 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"processes" && argc == 2) {
         return processes();
     }
-    if (command == L"accessible" && argc == 3) {
-        return accessible(argv[2]);
-    }
     if (command == L"tree" && argc == 3) {
         return tree(argv[2]);
     }
@@ -435,7 +352,7 @@ int wmain(int argc, wchar_t** argv) {
         Sleep(static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10)) * 1000);
         return 0;
     }
-    std::fputs("usage: windows_inspect registry | link FILE | folder NAME | version FILE | uninstall | temp | processes | sleep SECONDS | accessible TITLE | tree TITLE\n",
+    std::fputs("usage: windows_inspect registry | link FILE | folder NAME | version FILE | uninstall | temp | processes | sleep SECONDS | tree TITLE\n",
                stderr);
     return 2;
 }
