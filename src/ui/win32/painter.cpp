@@ -226,24 +226,52 @@ void Painter::set_scale(float scale) {
     }
 }
 
-bool Painter::begin(HDC dc, int width, int height, float scale) {
-    // The buffer's own pixels, for the text and the pictures, which are
-    // blended into it here rather than through GDI+.
+namespace {
+
+// The first pixel of a 32-bit DIB section's memory and the distance to the
+// next row down, in pixels. Whether the rows run top-down cannot be read
+// from GetObject (Wine reports a top-down section's height as positive), so
+// one pixel is set through GDI to see which row it lands in.
+bool dib_rows(HDC dc, std::uint32_t*& top, std::ptrdiff_t& stride) {
     DIBSECTION section{};
     const auto bitmap = static_cast<HBITMAP>(GetCurrentObject(dc, OBJ_BITMAP));
     if (bitmap == nullptr || GetObjectW(bitmap, sizeof(section), &section) != sizeof(section) ||
-        section.dsBm.bmBits == nullptr || section.dsBm.bmBitsPixel != 32 || width <= 0 || height <= 0 ||
-        section.dsBm.bmWidth < width || section.dsBm.bmHeight < height) {
+        section.dsBm.bmBits == nullptr || section.dsBm.bmBitsPixel != 32 || section.dsBm.bmHeight <= 0) {
         return false;
     }
     const std::ptrdiff_t row = section.dsBm.bmWidthBytes / 4;
     auto* first = static_cast<std::uint32_t*>(section.dsBm.bmBits);
-    if (section.dsBmih.biHeight > 0) {  // bottom-up: the top row comes last
-        bits_ = first + row * (section.dsBm.bmHeight - 1);
-        stride_ = -row;
+    GdiFlush();
+    const COLORREF before = GetPixel(dc, 0, 0);
+    const COLORREF probe = before == RGB(1, 2, 3) ? RGB(4, 5, 6) : RGB(1, 2, 3);
+    SetPixelV(dc, 0, 0, probe);
+    GdiFlush();
+    const std::uint32_t expected = (static_cast<std::uint32_t>(GetRValue(probe)) << 16) |
+                                   (static_cast<std::uint32_t>(GetGValue(probe)) << 8) | GetBValue(probe);
+    const bool top_down = (first[0] & 0xFFFFFFu) == expected;
+    SetPixelV(dc, 0, 0, before);
+    GdiFlush();
+    if (top_down) {
+        top = first;
+        stride = row;
     } else {
-        bits_ = first;
-        stride_ = row;
+        top = first + row * (section.dsBm.bmHeight - 1);
+        stride = -row;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Painter::begin(HDC dc, int width, int height, float scale) {
+    // The buffer's own pixels, for the text and the pictures, which are
+    // blended into it here rather than through GDI+.
+    BITMAP size{};
+    const auto bitmap = static_cast<HBITMAP>(GetCurrentObject(dc, OBJ_BITMAP));
+    if (width <= 0 || height <= 0 || bitmap == nullptr || GetObjectW(bitmap, sizeof(size), &size) == 0 ||
+        size.bmWidth < width || size.bmHeight < height || !dib_rows(dc, bits_, stride_)) {
+        bits_ = nullptr;
+        return false;
     }
     dc_ = dc;
     width_ = width;
@@ -584,18 +612,10 @@ void Painter::text(std::wstring_view text, Rect rect, const TextStyle& style) {
         graphics_->Flush(Gdiplus::FlushIntentionSync);
     }
     GdiFlush();
-    const HDC target_dc = text_target_->GetMemoryDC();
-    DIBSECTION section{};
-    const auto target_bitmap = static_cast<HBITMAP>(GetCurrentObject(target_dc, OBJ_BITMAP));
-    if (target_bitmap == nullptr || GetObjectW(target_bitmap, sizeof(section), &section) != sizeof(section) ||
-        section.dsBm.bmBits == nullptr || section.dsBm.bmBitsPixel != 32) {
+    std::uint32_t* target_bits = nullptr;
+    std::ptrdiff_t target_stride = 0;
+    if (!dib_rows(text_target_->GetMemoryDC(), target_bits, target_stride)) {
         return;
-    }
-    std::ptrdiff_t target_stride = section.dsBm.bmWidthBytes / 4;
-    auto* target_bits = static_cast<std::uint32_t*>(section.dsBm.bmBits);
-    if (section.dsBmih.biHeight > 0) {
-        target_bits += target_stride * (section.dsBm.bmHeight - 1);
-        target_stride = -target_stride;
     }
     // The glyphs blend over the real background: it is copied in first.
     for (int y = 0; y < h; ++y) {
