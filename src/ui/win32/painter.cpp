@@ -109,6 +109,9 @@ std::expected<std::unique_ptr<Painter>, std::string> Painter::create() {
         painter->write_factory_->CreateCustomRenderingParams(
             defaults->GetGamma(), defaults->GetEnhancedContrast(), 0.0f, DWRITE_PIXEL_GEOMETRY_FLAT,
             DWRITE_RENDERING_MODE_DEFAULT, painter->text_params_.out());
+        if (!painter->text_params_) {
+            painter->text_params_ = std::move(defaults);
+        }
     }
     const Gdiplus::GdiplusStartupInput startup;
     if (Gdiplus::GdiplusStartup(&painter->gdiplus_token_, &startup, nullptr) != Gdiplus::Ok) {
@@ -505,8 +508,8 @@ namespace {
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 class GlyphRenderer final : public IDWriteTextRenderer {
 public:
-    GlyphRenderer(IDWriteBitmapRenderTarget* target, IDWriteRenderingParams* params, COLORREF colour)
-        : target_(target), params_(params), colour_(colour) {}
+    GlyphRenderer(IDWriteBitmapRenderTarget* target, IDWriteRenderingParams* params, COLORREF colour, float scale)
+        : target_(target), params_(params), colour_(colour), scale_(scale) {}
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
         if (id == __uuidof(IUnknown) || id == __uuidof(IDWritePixelSnapping) || id == __uuidof(IDWriteTextRenderer)) {
@@ -524,16 +527,42 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetCurrentTransform(void*, DWRITE_MATRIX* transform) override {
-        return target_->GetCurrentTransform(transform);
-    }
-    HRESULT STDMETHODCALLTYPE GetPixelsPerDip(void*, FLOAT* pixels) override {
-        *pixels = target_->GetPixelsPerDip();
+        *transform = DWRITE_MATRIX{1, 0, 0, 1, 0, 0};
         return S_OK;
     }
+    HRESULT STDMETHODCALLTYPE GetPixelsPerDip(void*, FLOAT* pixels) override {
+        *pixels = scale_;
+        return S_OK;
+    }
+    // The run handed on in physical pixels, the target at one pixel per
+    // DIP: Wine's bitmap target scales the glyphs by its pixels per DIP but
+    // not their advances, which squeezed the text together above 100 %.
     HRESULT STDMETHODCALLTYPE DrawGlyphRun(void*, FLOAT x, FLOAT y, DWRITE_MEASURING_MODE mode,
                                            const DWRITE_GLYPH_RUN* run, const DWRITE_GLYPH_RUN_DESCRIPTION*,
                                            IUnknown*) override {
-        return target_->DrawGlyphRun(x, y, mode, run, params_, colour_, nullptr);
+        if (run == nullptr) {
+            return E_INVALIDARG;
+        }
+        DWRITE_GLYPH_RUN scaled = *run;
+        scaled.fontEmSize = run->fontEmSize * scale_;
+        std::vector<FLOAT> advances;
+        if (run->glyphAdvances != nullptr) {
+            advances.assign(run->glyphAdvances, run->glyphAdvances + run->glyphCount);
+            for (FLOAT& advance : advances) {
+                advance *= scale_;
+            }
+            scaled.glyphAdvances = advances.data();
+        }
+        std::vector<DWRITE_GLYPH_OFFSET> offsets;
+        if (run->glyphOffsets != nullptr) {
+            offsets.assign(run->glyphOffsets, run->glyphOffsets + run->glyphCount);
+            for (DWRITE_GLYPH_OFFSET& offset : offsets) {
+                offset.advanceOffset *= scale_;
+                offset.ascenderOffset *= scale_;
+            }
+            scaled.glyphOffsets = offsets.data();
+        }
+        return target_->DrawGlyphRun(x * scale_, y * scale_, mode, &scaled, params_, colour_, nullptr);
     }
     HRESULT STDMETHODCALLTYPE DrawUnderline(void*, FLOAT, FLOAT, const DWRITE_UNDERLINE*, IUnknown*) override {
         return S_OK;
@@ -551,6 +580,7 @@ private:
     IDWriteBitmapRenderTarget* target_;
     IDWriteRenderingParams* params_;
     COLORREF colour_;
+    float scale_;
 };
 #pragma GCC diagnostic pop
 
@@ -621,11 +651,12 @@ void Painter::text(std::wstring_view text, Rect rect, const TextStyle& style) {
     for (int y = 0; y < h; ++y) {
         std::copy_n(bits_ + (area.top + y) * stride_ + area.left, w, target_bits + y * target_stride);
     }
-    text_target_->SetPixelsPerDip(scale_);
+    text_target_->SetPixelsPerDip(1.0f);
     const DWRITE_MATRIX identity{1, 0, 0, 1, 0, 0};
     text_target_->SetCurrentTransform(&identity);
     const Colour c = style.colour;
-    GlyphRenderer renderer(text_target_.get(), text_params_.get(), RGB(channel(c.r), channel(c.g), channel(c.b)));
+    GlyphRenderer renderer(text_target_.get(), text_params_.get(), RGB(channel(c.r), channel(c.g), channel(c.b)),
+                           scale_);
     layout->Draw(nullptr, &renderer, rect.x - static_cast<float>(area.left) / scale_,
                  rect.y - static_cast<float>(area.top) / scale_);
     GdiFlush();
