@@ -1,7 +1,16 @@
 #include "ui/win32/painter.h"
 
+#include <dwrite_1.h>
+
 #include <algorithm>
 #include <cmath>
+
+// GDI+'s C++ headers use min and max unqualified, which NOMINMAX hides.
+namespace Gdiplus {
+using std::max;
+using std::min;
+}  // namespace Gdiplus
+#include <gdiplus.h>
 
 #include "platform/os_error.h"
 #include "platform/win32/wide_text.h"
@@ -18,8 +27,9 @@ std::string hresult_text(std::string_view what, HRESULT result) {
     return std::string(what) + " failed: " + platform::os_error_from_code(static_cast<int>(result)).text();
 }
 
-D2D1_COLOR_F d2d(Colour c) { return D2D1_COLOR_F{c.r, c.g, c.b, c.a}; }
-D2D1_RECT_F d2d(Rect r) { return D2D1_RECT_F{r.x, r.y, r.right(), r.bottom()}; }
+BYTE channel(float v) { return static_cast<BYTE>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+Gdiplus::Color gdiplus(Colour c) { return Gdiplus::Color(channel(c.a), channel(c.r), channel(c.g), channel(c.b)); }
+Gdiplus::RectF gdiplus(Rect r) { return Gdiplus::RectF(r.x, r.y, r.width, r.height); }
 
 }  // namespace
 
@@ -83,31 +93,30 @@ std::expected<std::unique_ptr<Painter>, std::string> Painter::create() {
     std::unique_ptr<Painter> painter(new Painter);
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     painter->com_initialised_ = SUCCEEDED(com);
-    // DirectWrite first: Direct2D loads dwrite.dll by name when it makes its
-    // first render target, and Wine's Direct2D does so through its own delay
-    // import, which looks beside the program before the system folder
-    // whatever the process's default library folders say. Loaded here, from
-    // the system folder, it is the one Direct2D finds already in the process.
     HRESULT result = DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
                                          reinterpret_cast<IUnknown**>(painter->write_factory_.out()));
     if (FAILED(result)) {
         return std::unexpected(hresult_text("DWriteCreateFactory", result));
     }
-    result = D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory), nullptr,
-                               reinterpret_cast<void**>(painter->factory_.out()));
+    result = painter->write_factory_->GetGdiInterop(painter->gdi_interop_.out());
     if (FAILED(result)) {
-        return std::unexpected(hresult_text("D2D1CreateFactory", result));
+        return std::unexpected(hresult_text("GetGdiInterop", result));
     }
-    const D2D1_RENDER_TARGET_PROPERTIES properties{
-        D2D1_RENDER_TARGET_TYPE_DEFAULT,
-        D2D1_PIXEL_FORMAT{DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE},
-        96.0f,
-        96.0f,
-        D2D1_RENDER_TARGET_USAGE_GDI_COMPATIBLE,
-        D2D1_FEATURE_LEVEL_DEFAULT};
-    result = painter->factory_->CreateDCRenderTarget(&properties, painter->target_.out());
-    if (FAILED(result)) {
-        return std::unexpected(hresult_text("CreateDCRenderTarget", result));
+    // Grayscale, as the window's text has always been drawn: colour fringes
+    // would not survive the mixing of translucent text over its background.
+    Com<IDWriteRenderingParams> defaults;
+    if (SUCCEEDED(painter->write_factory_->CreateRenderingParams(defaults.out()))) {
+        painter->write_factory_->CreateCustomRenderingParams(
+            defaults->GetGamma(), defaults->GetEnhancedContrast(), 0.0f, DWRITE_PIXEL_GEOMETRY_FLAT,
+            DWRITE_RENDERING_MODE_DEFAULT, painter->text_params_.out());
+        if (!painter->text_params_) {
+            painter->text_params_ = std::move(defaults);
+        }
+    }
+    const Gdiplus::GdiplusStartupInput startup;
+    if (Gdiplus::GdiplusStartup(&painter->gdiplus_token_, &startup, nullptr) != Gdiplus::Ok) {
+        painter->gdiplus_token_ = 0;
+        return std::unexpected(std::string("GdiplusStartup failed"));
     }
     result = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
                               reinterpret_cast<void**>(painter->imaging_.out()));
@@ -142,21 +151,20 @@ std::expected<std::unique_ptr<Painter>, std::string> Painter::create() {
 }
 
 Painter::~Painter() {
-    for (auto& scaled : pictures_) {
-        scaled.bitmap.reset();
-    }
+    graphics_.reset();
     for (auto& source : sources_) {
         source.reset();
     }
     formats_.clear();
-    gradient_.reset();
-    stops_.reset();
     fonts_.reset();
-    brush_.reset();
-    target_.reset();
+    text_target_.reset();
+    text_params_.reset();
+    gdi_interop_.reset();
     imaging_.reset();
     write_factory_.reset();
-    factory_.reset();
+    if (gdiplus_token_ != 0) {
+        Gdiplus::GdiplusShutdown(gdiplus_token_);
+    }
     if (com_initialised_) {
         CoUninitialize();
     }
@@ -221,170 +229,234 @@ void Painter::set_scale(float scale) {
     }
 }
 
-bool Painter::begin(HDC dc, int width, int height, float scale) {
-    const RECT area{0, 0, width, height};
-    if (FAILED(target_->BindDC(dc, &area))) {
+namespace {
+
+// The first pixel of a 32-bit DIB section's memory and the distance to the
+// next row down, in pixels. Whether the rows run top-down cannot be read
+// from GetObject (Wine reports a top-down section's height as positive), so
+// one pixel is set through GDI to see which row it lands in.
+bool dib_rows(HDC dc, std::uint32_t*& top, std::ptrdiff_t& stride) {
+    DIBSECTION section{};
+    const auto bitmap = static_cast<HBITMAP>(GetCurrentObject(dc, OBJ_BITMAP));
+    if (bitmap == nullptr || GetObjectW(bitmap, sizeof(section), &section) != sizeof(section) ||
+        section.dsBm.bmBits == nullptr || section.dsBm.bmBitsPixel != 32 || section.dsBm.bmHeight <= 0) {
         return false;
     }
+    const std::ptrdiff_t row = section.dsBm.bmWidthBytes / 4;
+    auto* first = static_cast<std::uint32_t*>(section.dsBm.bmBits);
+    GdiFlush();
+    const COLORREF before = GetPixel(dc, 0, 0);
+    const COLORREF probe = before == RGB(1, 2, 3) ? RGB(4, 5, 6) : RGB(1, 2, 3);
+    SetPixelV(dc, 0, 0, probe);
+    GdiFlush();
+    const std::uint32_t expected = (static_cast<std::uint32_t>(GetRValue(probe)) << 16) |
+                                   (static_cast<std::uint32_t>(GetGValue(probe)) << 8) | GetBValue(probe);
+    const bool top_down = (first[0] & 0xFFFFFFu) == expected;
+    SetPixelV(dc, 0, 0, before);
+    GdiFlush();
+    if (top_down) {
+        top = first;
+        stride = row;
+    } else {
+        top = first + row * (section.dsBm.bmHeight - 1);
+        stride = -row;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Painter::begin(HDC dc, int width, int height, float scale) {
+    // The buffer's own pixels, for the text and the pictures, which are
+    // blended into it here rather than through GDI+.
+    BITMAP size{};
+    const auto bitmap = static_cast<HBITMAP>(GetCurrentObject(dc, OBJ_BITMAP));
+    if (width <= 0 || height <= 0 || bitmap == nullptr || GetObjectW(bitmap, sizeof(size), &size) == 0 ||
+        size.bmWidth < width || size.bmHeight < height || !dib_rows(dc, bits_, stride_)) {
+        bits_ = nullptr;
+        return false;
+    }
+    dc_ = dc;
+    width_ = width;
+    height_ = height;
     set_scale(scale);
+    graphics_ = std::make_unique<Gdiplus::Graphics>(dc);
+    if (graphics_->GetLastStatus() != Gdiplus::Ok) {
+        graphics_.reset();
+        return false;
+    }
+    graphics_->SetPageUnit(Gdiplus::UnitPixel);
+    graphics_->SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+    // Pixel edges on whole coordinates, pixel centres on halves: a
+    // rectangle snapped to the pixel grid then covers its pixels exactly.
+    graphics_->SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+    graphics_->SetCompositingMode(Gdiplus::CompositingModeSourceOver);
     // Logical pixels in, physical pixels out.
-    target_->SetDpi(96.0f * scale, 96.0f * scale);
-    target_->SetTextAntialiasMode(D2D1_TEXT_ANTIALIAS_MODE_GRAYSCALE);
-    target_->BeginDraw();
-    target_->SetTransform(D2D1::IdentityMatrix());
+    graphics_->ScaleTransform(scale, scale);
+    clips_.clear();
     return true;
 }
 
 void Painter::end() {
-    if (target_->EndDraw() == static_cast<HRESULT>(D2DERR_RECREATE_TARGET)) {
-        brush_.reset();
-        for (auto& scaled : pictures_) {
-            scaled = Scaled{};
-        }
+    if (graphics_) {
+        graphics_->Flush(Gdiplus::FlushIntentionSync);
+        graphics_.reset();
     }
+    GdiFlush();
+    clips_.clear();
+    dc_ = nullptr;
+    bits_ = nullptr;
 }
 
-ID2D1SolidColorBrush* Painter::brush(Colour colour) {
+float Painter::fade_opacity() const {
+    float opacity = 1;
     for (const Fade& fade : fades_) {
-        colour.a *= fade.opacity;
+        opacity *= fade.opacity;
     }
-    if (!brush_) {
-        target_->CreateSolidColorBrush(d2d(colour), brush_.out());
+    return opacity;
+}
+
+Colour Painter::faded(Colour colour) const { return colour.with_opacity(fade_opacity()); }
+
+// A faded gradient is mixed towards what lies beneath: its stops stay opaque.
+Colour Painter::faded_stop(Colour colour) const {
+    for (auto fade = fades_.rbegin(); fade != fades_.rend(); ++fade) {
+        colour = Colour::mix(fade->backdrop, colour, fade->opacity);
+    }
+    return colour;
+}
+
+namespace {
+
+// A rounded rectangle as one closed figure, corners as cubic Bézier quarter circles.
+void add_rounded_figure(Gdiplus::GraphicsPath& path, Rect r, float radius) {
+    radius = std::min({radius, r.width / 2, r.height / 2});
+    path.StartFigure();
+    if (radius <= 0) {
+        path.AddRectangle(gdiplus(r));
+        path.CloseFigure();
+        return;
+    }
+    constexpr float k = 0.5522847f;  // a quarter circle's control point distance
+    const float c = radius * (1 - k);
+    path.AddLine(r.x + radius, r.y, r.right() - radius, r.y);
+    path.AddBezier(r.right() - radius, r.y, r.right() - c, r.y, r.right(), r.y + c, r.right(), r.y + radius);
+    path.AddLine(r.right(), r.y + radius, r.right(), r.bottom() - radius);
+    path.AddBezier(r.right(), r.bottom() - radius, r.right(), r.bottom() - c, r.right() - c, r.bottom(),
+                   r.right() - radius, r.bottom());
+    path.AddLine(r.right() - radius, r.bottom(), r.x + radius, r.bottom());
+    path.AddBezier(r.x + radius, r.bottom(), r.x + c, r.bottom(), r.x, r.bottom() - c, r.x, r.bottom() - radius);
+    path.AddLine(r.x, r.bottom() - radius, r.x, r.y + radius);
+    path.AddBezier(r.x, r.y + radius, r.x, r.y + c, r.x + c, r.y, r.x + radius, r.y);
+    path.CloseFigure();
+}
+
+// A linear gradient from `from` to `to`, held at its end colours beyond them
+// (GDI+ repeats a gradient by default; mirrored, its ends stay put).
+std::unique_ptr<Gdiplus::LinearGradientBrush> linear_gradient(Gdiplus::PointF from, Gdiplus::PointF to,
+                                                              Colour start, Colour end) {
+    auto brush = std::make_unique<Gdiplus::LinearGradientBrush>(from, to, gdiplus(start), gdiplus(end));
+    if (brush->GetLastStatus() != Gdiplus::Ok) {
+        return nullptr;
+    }
+    brush->SetWrapMode(Gdiplus::WrapModeTileFlipXY);
+    brush->SetGammaCorrection(FALSE);
+    return brush;
+}
+
+}  // namespace
+
+void Painter::fill_shape(Rect rect, float radius, const Gdiplus::Brush& brush) {
+    if (!graphics_) {
+        return;
+    }
+    rect = snapped(rect);
+    if (radius > 0) {
+        Gdiplus::GraphicsPath path;
+        add_rounded_figure(path, rect, radius);
+        graphics_->FillPath(&brush, &path);
     } else {
-        brush_->SetColor(d2d(colour));
+        graphics_->FillRectangle(&brush, gdiplus(rect));
     }
-    return brush_.get();
 }
 
 void Painter::fill(Rect rect, Colour colour, float radius) {
     if (colour.a <= 0) {
         return;
     }
-    rect = snapped(rect);
-    if (radius > 0) {
-        target_->FillRoundedRectangle(D2D1_ROUNDED_RECT{d2d(rect), radius, radius}, brush(colour));
-    } else {
-        target_->FillRectangle(d2d(rect), brush(colour));
-    }
-}
-
-ID2D1LinearGradientBrush* Painter::gradient(D2D1_POINT_2F from, D2D1_POINT_2F to, Colour start, Colour end) {
-    // A faded gradient is mixed towards what lies beneath: its stops stay opaque.
-    for (auto fade = fades_.rbegin(); fade != fades_.rend(); ++fade) {
-        start = Colour::mix(fade->backdrop, start, fade->opacity);
-        end = Colour::mix(fade->backdrop, end, fade->opacity);
-    }
-    const D2D1_GRADIENT_STOP stops[] = {{0.0f, d2d(start)}, {1.0f, d2d(end)}};
-    stops_.reset();
-    gradient_.reset();
-    if (FAILED(target_->CreateGradientStopCollection(stops, 2, stops_.out())) ||
-        FAILED(target_->CreateLinearGradientBrush(D2D1_LINEAR_GRADIENT_BRUSH_PROPERTIES{from, to}, stops_.get(),
-                                                  gradient_.out()))) {
-        return nullptr;
-    }
-    return gradient_.get();
+    const Gdiplus::SolidBrush brush(gdiplus(faded(colour)));
+    fill_shape(rect, radius, brush);
 }
 
 void Painter::fill_vertical_gradient(Rect rect, Colour top, Colour bottom, float radius) {
-    rect = snapped(rect);
-    if (ID2D1LinearGradientBrush* brush =
-            gradient(D2D1_POINT_2F{rect.x, rect.y}, D2D1_POINT_2F{rect.x, rect.bottom()}, top, bottom)) {
-        target_->FillRoundedRectangle(D2D1_ROUNDED_RECT{d2d(rect), radius, radius}, brush);
+    const Rect at = snapped(rect);
+    if (at.height <= 0 || at.width <= 0) {
+        return;
+    }
+    if (auto brush = linear_gradient(Gdiplus::PointF(at.x, at.y), Gdiplus::PointF(at.x, at.bottom()), faded_stop(top),
+                                     faded_stop(bottom))) {
+        fill_shape(rect, radius, *brush);
     }
 }
-
-namespace {
-
-// A rounded rectangle as one closed figure, corners as cubic Bézier quarter circles.
-void add_rounded_figure(ID2D1GeometrySink* sink, Rect r, float radius) {
-    radius = std::min({radius, r.width / 2, r.height / 2});
-    constexpr float k = 0.5522847f;  // a quarter circle's control point distance
-    const float c = radius * (1 - k);
-    sink->BeginFigure(D2D1_POINT_2F{r.x + radius, r.y}, D2D1_FIGURE_BEGIN_FILLED);
-    sink->AddLine(D2D1_POINT_2F{r.right() - radius, r.y});
-    if (radius > 0) {
-        sink->AddBezier(D2D1_BEZIER_SEGMENT{{r.right() - c, r.y}, {r.right(), r.y + c}, {r.right(), r.y + radius}});
-    }
-    sink->AddLine(D2D1_POINT_2F{r.right(), r.bottom() - radius});
-    if (radius > 0) {
-        sink->AddBezier(D2D1_BEZIER_SEGMENT{
-            {r.right(), r.bottom() - c}, {r.right() - c, r.bottom()}, {r.right() - radius, r.bottom()}});
-    }
-    sink->AddLine(D2D1_POINT_2F{r.x + radius, r.bottom()});
-    if (radius > 0) {
-        sink->AddBezier(D2D1_BEZIER_SEGMENT{{r.x + c, r.bottom()}, {r.x, r.bottom() - c}, {r.x, r.bottom() - radius}});
-    }
-    sink->AddLine(D2D1_POINT_2F{r.x, r.y + radius});
-    if (radius > 0) {
-        sink->AddBezier(D2D1_BEZIER_SEGMENT{{r.x, r.y + c}, {r.x + c, r.y}, {r.x + radius, r.y}});
-    }
-    sink->EndFigure(D2D1_FIGURE_END_CLOSED);
-}
-
-}  // namespace
 
 // A one-pixel ring inside the rectangle's edge, filled as the area between
 // two rounded rectangles: straight sides cover their pixels exactly.
-void Painter::fill_ring(Rect rect, float radius, ID2D1Brush* brush) {
-    const float border_width = 1.0f;
-    Com<ID2D1PathGeometry> path;
-    Com<ID2D1GeometrySink> sink;
-    if (FAILED(factory_->CreatePathGeometry(path.out())) || FAILED(path->Open(sink.out()))) {
+void Painter::fill_ring(Rect rect, float radius, const Gdiplus::Brush& brush) {
+    if (!graphics_) {
         return;
     }
-    sink->SetFillMode(D2D1_FILL_MODE_ALTERNATE);
-    add_rounded_figure(sink.get(), snapped(rect), radius);
-    add_rounded_figure(sink.get(), snapped(rect.inset(border_width)), std::max(0.0f, radius - border_width));
-    if (SUCCEEDED(sink->Close())) {
-        target_->FillGeometry(path.get(), brush);
-    }
+    const float border_width = 1.0f;
+    Gdiplus::GraphicsPath path(Gdiplus::FillModeAlternate);
+    add_rounded_figure(path, snapped(rect), radius);
+    add_rounded_figure(path, snapped(rect.inset(border_width)), std::max(0.0f, radius - border_width));
+    graphics_->FillPath(&brush, &path);
 }
 
 void Painter::border(Rect rect, Colour colour, float radius) {
     if (colour.a <= 0) {
         return;
     }
-    fill_ring(rect, radius, brush(colour));
+    const Gdiplus::SolidBrush brush(gdiplus(faded(colour)));
+    fill_ring(rect, radius, brush);
 }
 
 // The colour at (x, y) is the mix at (x + y) / (width + height): a gradient
 // along the diagonal whose end is (width + height) / 2 away on each axis.
 void Painter::edge_border(Rect rect, Colour start, Colour end, float radius) {
     const float half = (rect.width + rect.height) / 2;
-    if (ID2D1LinearGradientBrush* brush =
-            gradient(D2D1_POINT_2F{rect.x, rect.y}, D2D1_POINT_2F{rect.x + half, rect.y + half}, start, end)) {
-        fill_ring(rect, radius, brush);
+    if (half <= 0) {
+        return;
+    }
+    if (auto brush = linear_gradient(Gdiplus::PointF(rect.x, rect.y), Gdiplus::PointF(rect.x + half, rect.y + half),
+                                     faded_stop(start), faded_stop(end))) {
+        fill_ring(rect, radius, *brush);
     }
 }
 
 void Painter::edge_fill(Rect rect, Colour start, Colour end) {
     const float half = (rect.width + rect.height) / 2;
-    if (ID2D1LinearGradientBrush* brush =
-            gradient(D2D1_POINT_2F{rect.x, rect.y}, D2D1_POINT_2F{rect.x + half, rect.y + half}, start, end)) {
-        target_->FillRectangle(d2d(snapped(rect)), brush);
+    if (half <= 0) {
+        return;
+    }
+    if (auto brush = linear_gradient(Gdiplus::PointF(rect.x, rect.y), Gdiplus::PointF(rect.x + half, rect.y + half),
+                                     faded_stop(start), faded_stop(end))) {
+        fill_shape(rect, 0, *brush);
     }
 }
 
 void Painter::polyline(std::span<const Point> points, float stroke, Colour colour) {
-    if (points.size() < 2) {
+    if (points.size() < 2 || !graphics_ || colour.a <= 0) {
         return;
     }
-    Com<ID2D1PathGeometry> path;
-    Com<ID2D1GeometrySink> sink;
-    if (FAILED(factory_->CreatePathGeometry(path.out())) || FAILED(path->Open(sink.out()))) {
-        return;
+    std::vector<Gdiplus::PointF> at;
+    at.reserve(points.size());
+    for (const Point& p : points) {
+        at.emplace_back(p.x, p.y);
     }
-    sink->BeginFigure(D2D1_POINT_2F{points[0].x, points[0].y}, D2D1_FIGURE_BEGIN_HOLLOW);
-    for (std::size_t i = 1; i < points.size(); ++i) {
-        sink->AddLine(D2D1_POINT_2F{points[i].x, points[i].y});
-    }
-    sink->EndFigure(D2D1_FIGURE_END_OPEN);
-    sink->Close();
-    const D2D1_STROKE_STYLE_PROPERTIES round{D2D1_CAP_STYLE_ROUND, D2D1_CAP_STYLE_ROUND, D2D1_CAP_STYLE_ROUND,
-                                             D2D1_LINE_JOIN_ROUND, 10.0f, D2D1_DASH_STYLE_SOLID, 0.0f};
-    Com<ID2D1StrokeStyle> style;
-    factory_->CreateStrokeStyle(&round, nullptr, 0, style.out());
-    target_->DrawGeometry(path.get(), brush(colour), stroke, style.get());
+    Gdiplus::Pen pen(gdiplus(faded(colour)), stroke);
+    pen.SetLineCap(Gdiplus::LineCapRound, Gdiplus::LineCapRound, Gdiplus::DashCapRound);
+    pen.SetLineJoin(Gdiplus::LineJoinRound);
+    graphics_->DrawLines(&pen, at.data(), static_cast<INT>(at.size()));
 }
 
 IDWriteTextFormat* Painter::format(const TextStyle& style) {
@@ -427,13 +499,136 @@ Com<IDWriteTextLayout> make_layout(IDWriteFactory* factory, IDWriteTextFormat* f
 
 }  // namespace
 
+namespace {
+
+// Hands each glyph run of a layout to DirectWrite's GDI bitmap target, which
+// blends it over the pixels already there. It lives on the caller's stack
+// and is never deleted through its COM interface.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+class GlyphRenderer final : public IDWriteTextRenderer {
+public:
+    GlyphRenderer(IDWriteBitmapRenderTarget* target, IDWriteRenderingParams* params, COLORREF colour, float scale)
+        : target_(target), params_(params), colour_(colour), scale_(scale) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+        if (id == __uuidof(IUnknown) || id == __uuidof(IDWritePixelSnapping) || id == __uuidof(IDWriteTextRenderer)) {
+            *object = static_cast<IDWriteTextRenderer*>(this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+
+    HRESULT STDMETHODCALLTYPE IsPixelSnappingDisabled(void*, BOOL* disabled) override {
+        *disabled = FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetCurrentTransform(void*, DWRITE_MATRIX* transform) override {
+        *transform = DWRITE_MATRIX{1, 0, 0, 1, 0, 0};
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetPixelsPerDip(void*, FLOAT* pixels) override {
+        *pixels = scale_;
+        return S_OK;
+    }
+    // The run handed on in physical pixels, the target at one pixel per
+    // DIP: Wine's bitmap target scales the glyphs by its pixels per DIP but
+    // not their advances, which squeezed the text together above 100 %.
+    HRESULT STDMETHODCALLTYPE DrawGlyphRun(void*, FLOAT x, FLOAT y, DWRITE_MEASURING_MODE mode,
+                                           const DWRITE_GLYPH_RUN* run, const DWRITE_GLYPH_RUN_DESCRIPTION*,
+                                           IUnknown*) override {
+        if (run == nullptr) {
+            return E_INVALIDARG;
+        }
+        DWRITE_GLYPH_RUN scaled = *run;
+        scaled.fontEmSize = run->fontEmSize * scale_;
+        std::vector<FLOAT> advances;
+        if (run->glyphAdvances != nullptr) {
+            advances.assign(run->glyphAdvances, run->glyphAdvances + run->glyphCount);
+            for (FLOAT& advance : advances) {
+                advance *= scale_;
+            }
+            scaled.glyphAdvances = advances.data();
+        }
+        std::vector<DWRITE_GLYPH_OFFSET> offsets;
+        if (run->glyphOffsets != nullptr) {
+            offsets.assign(run->glyphOffsets, run->glyphOffsets + run->glyphCount);
+            for (DWRITE_GLYPH_OFFSET& offset : offsets) {
+                offset.advanceOffset *= scale_;
+                offset.ascenderOffset *= scale_;
+            }
+            scaled.glyphOffsets = offsets.data();
+        }
+        return target_->DrawGlyphRun(x * scale_, y * scale_, mode, &scaled, params_, colour_, nullptr);
+    }
+    HRESULT STDMETHODCALLTYPE DrawUnderline(void*, FLOAT, FLOAT, const DWRITE_UNDERLINE*, IUnknown*) override {
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DrawStrikethrough(void*, FLOAT, FLOAT, const DWRITE_STRIKETHROUGH*, IUnknown*) override {
+        return S_OK;
+    }
+    // The ellipsis of a cut line draws itself through this renderer.
+    HRESULT STDMETHODCALLTYPE DrawInlineObject(void* context, FLOAT x, FLOAT y, IDWriteInlineObject* object,
+                                               BOOL sideways, BOOL right_to_left, IUnknown* effect) override {
+        return object != nullptr ? object->Draw(context, this, x, y, sideways, right_to_left, effect) : S_OK;
+    }
+
+private:
+    IDWriteBitmapRenderTarget* target_;
+    IDWriteRenderingParams* params_;
+    COLORREF colour_;
+    float scale_;
+};
+#pragma GCC diagnostic pop
+
+}  // namespace
+
+bool Painter::ensure_text_target(int width, int height) {
+    if (text_target_ && width <= text_width_ && height <= text_height_) {
+        return true;
+    }
+    const int w = std::max(width, text_width_);
+    const int h = std::max(height, text_height_);
+    if (text_target_ && SUCCEEDED(text_target_->Resize(static_cast<UINT32>(w), static_cast<UINT32>(h)))) {
+        text_width_ = w;
+        text_height_ = h;
+        return true;
+    }
+    text_target_.reset();
+    text_width_ = text_height_ = 0;
+    if (FAILED(gdi_interop_->CreateBitmapRenderTarget(dc_, static_cast<UINT32>(w), static_cast<UINT32>(h),
+                                                      text_target_.out()))) {
+        return false;
+    }
+    Com<IDWriteBitmapRenderTarget1> grayscale;
+    if (SUCCEEDED(text_target_->QueryInterface(__uuidof(IDWriteBitmapRenderTarget1),
+                                               reinterpret_cast<void**>(grayscale.out())))) {
+        grayscale->SetTextAntialiasMode(DWRITE_TEXT_ANTIALIAS_MODE_GRAYSCALE);
+    }
+    text_width_ = w;
+    text_height_ = h;
+    return true;
+}
+
 void Painter::text(std::wstring_view text, Rect rect, const TextStyle& style) {
-    if (text.empty() || style.colour.a <= 0) {
+    const float alpha = style.colour.a * fade_opacity();
+    if (text.empty() || alpha <= 0 || bits_ == nullptr) {
+        return;
+    }
+    // Drawn inside its rectangle only.
+    const RECT area = pixel_area(rect);
+    const int w = area.right - area.left;
+    const int h = area.bottom - area.top;
+    if (w <= 0 || h <= 0) {
         return;
     }
     const LineMetrics m = line_metrics(style);
-    Com<IDWriteTextLayout> layout = make_layout(write_factory_.get(), format(style), text, rect.width, rect.height, style, m.ascent, m.descent, scale_);
-    if (!layout) {
+    Com<IDWriteTextLayout> layout = make_layout(write_factory_.get(), format(style), text, rect.width, rect.height,
+                                                style, m.ascent, m.descent, scale_);
+    if (!layout || !ensure_text_target(w, h)) {
         return;
     }
     Com<IDWriteInlineObject> ellipsis;
@@ -442,8 +637,51 @@ void Painter::text(std::wstring_view text, Rect rect, const TextStyle& style) {
         const DWRITE_TRIMMING trimming{DWRITE_TRIMMING_GRANULARITY_CHARACTER, 0, 0};
         layout->SetTrimming(&trimming, ellipsis.get());
     }
-    target_->DrawTextLayout(D2D1_POINT_2F{rect.x, rect.y}, layout.get(), brush(style.colour),
-                            D2D1_DRAW_TEXT_OPTIONS_CLIP);
+    // What GDI+ has drawn so far must be in the buffer before it is copied.
+    if (graphics_) {
+        graphics_->Flush(Gdiplus::FlushIntentionSync);
+    }
+    GdiFlush();
+    std::uint32_t* target_bits = nullptr;
+    std::ptrdiff_t target_stride = 0;
+    if (!dib_rows(text_target_->GetMemoryDC(), target_bits, target_stride)) {
+        return;
+    }
+    // The glyphs blend over the real background: it is copied in first.
+    for (int y = 0; y < h; ++y) {
+        std::copy_n(bits_ + (area.top + y) * stride_ + area.left, w, target_bits + y * target_stride);
+    }
+    text_target_->SetPixelsPerDip(1.0f);
+    const DWRITE_MATRIX identity{1, 0, 0, 1, 0, 0};
+    text_target_->SetCurrentTransform(&identity);
+    const Colour c = style.colour;
+    GlyphRenderer renderer(text_target_.get(), text_params_.get(), RGB(channel(c.r), channel(c.g), channel(c.b)),
+                           scale_);
+    layout->Draw(nullptr, &renderer, rect.x - static_cast<float>(area.left) / scale_,
+                 rect.y - static_cast<float>(area.top) / scale_);
+    GdiFlush();
+    // Translucent text, or text in a faded group: the drawn pixels' change
+    // scaled by the alpha, which is the glyphs' coverage times the alpha.
+    const int keep = 256 - static_cast<int>(std::lround(std::clamp(alpha, 0.0f, 1.0f) * 256.0f));
+    for (int y = 0; y < h; ++y) {
+        std::uint32_t* out = bits_ + (area.top + y) * stride_ + area.left;
+        const std::uint32_t* drawn = target_bits + y * target_stride;
+        if (keep == 0) {
+            std::copy_n(drawn, w, out);
+            continue;
+        }
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t before = out[x];
+            std::uint32_t mixed = 0;
+            for (int shift = 0; shift < 24; shift += 8) {
+                const int b = static_cast<int>((before >> shift) & 0xFF);
+                const int d = static_cast<int>((drawn[x] >> shift) & 0xFF);
+                const int v = d + (((b - d) * keep + 128) >> 8);
+                mixed |= static_cast<std::uint32_t>(std::clamp(v, 0, 255)) << shift;
+            }
+            out[x] = mixed | (before & 0xFF000000u);
+        }
+    }
 }
 
 float Painter::text_height(std::wstring_view text, float width, const TextStyle& style) {
@@ -498,11 +736,11 @@ Painter::LineMetrics Painter::line_metrics(const TextStyle& style) {
     return metrics;
 }
 
-ID2D1Bitmap* Painter::bitmap(Picture picture, int width, int height) {
+const std::vector<std::uint32_t>* Painter::pixels(Picture picture, int width, int height) {
     const auto index = static_cast<std::size_t>(picture);
     Scaled& scaled = pictures_[index];
-    if (scaled.bitmap && scaled.width == width && scaled.height == height) {
-        return scaled.bitmap.get();
+    if (!scaled.pixels.empty() && scaled.width == width && scaled.height == height) {
+        return &scaled.pixels;
     }
     scaled = Scaled{};
     if (!sources_[index] || width <= 0 || height <= 0) {
@@ -510,31 +748,63 @@ ID2D1Bitmap* Painter::bitmap(Picture picture, int width, int height) {
     }
     // Scaled down once, with WIC's high-quality filter, to the pixels it covers.
     Com<IWICBitmapScaler> scaler;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     if (FAILED(imaging_->CreateBitmapScaler(scaler.out())) ||
         FAILED(scaler->Initialize(sources_[index].get(), static_cast<UINT>(width), static_cast<UINT>(height),
                                   WICBitmapInterpolationModeFant)) ||
-        FAILED(target_->CreateBitmapFromWicBitmap(scaler.get(), nullptr, scaled.bitmap.out()))) {
-        scaled.bitmap.reset();
+        FAILED(scaler->CopyPixels(nullptr, static_cast<UINT>(width) * 4, static_cast<UINT>(pixels.size() * 4),
+                                  reinterpret_cast<BYTE*>(pixels.data())))) {
         return nullptr;
     }
     scaled.width = width;
     scaled.height = height;
-    return scaled.bitmap.get();
+    scaled.pixels = std::move(pixels);
+    return &scaled.pixels;
 }
 
 void Painter::picture(Picture picture, Rect rect, float opacity) {
     // Square pictures drawn into a square: fitting keeps the whole rectangle.
     const int width = static_cast<int>(std::lround(rect.width * scale_));
     const int height = static_cast<int>(std::lround(rect.height * scale_));
-    if (ID2D1Bitmap* drawn = bitmap(picture, width, height)) {
-        // On whole physical pixels, so the scaled picture is copied 1:1.
-        const float x = std::round(rect.x * scale_) / scale_;
-        const float y = std::round(rect.y * scale_) / scale_;
-        const D2D1_RECT_F place{x, y, x + static_cast<float>(width) / scale_, y + static_cast<float>(height) / scale_};
-        for (const Fade& fade : fades_) {
-            opacity *= fade.opacity;
+    const std::vector<std::uint32_t>* source = pixels(picture, width, height);
+    opacity *= fade_opacity();
+    if (source == nullptr || bits_ == nullptr || opacity <= 0) {
+        return;
+    }
+    if (graphics_) {
+        graphics_->Flush(Gdiplus::FlushIntentionSync);
+    }
+    GdiFlush();
+    // On whole physical pixels, so the scaled picture is copied 1:1, and
+    // blended as premultiplied pixels over the buffer, within the clips.
+    const int left = static_cast<int>(std::lround(rect.x * scale_));
+    const int top = static_cast<int>(std::lround(rect.y * scale_));
+    RECT area{left, top, left + width, top + height};
+    RECT bounds{0, 0, width_, height_};
+    if (!clips_.empty()) {
+        bounds = clips_.back();
+    }
+    if (!IntersectRect(&area, &area, &bounds)) {
+        return;
+    }
+    const int scale = static_cast<int>(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 255.0f));
+    for (int y = area.top; y < area.bottom; ++y) {
+        const std::uint32_t* in = source->data() + static_cast<std::ptrdiff_t>(y - top) * width - left;
+        std::uint32_t* out = bits_ + y * stride_;
+        for (int x = area.left; x < area.right; ++x) {
+            const std::uint32_t s = in[x];
+            const int a = static_cast<int>(s >> 24) * scale / 255;
+            if (a == 0) {
+                continue;
+            }
+            std::uint32_t mixed = 0;
+            for (int shift = 0; shift < 24; shift += 8) {
+                const int sc = static_cast<int>((s >> shift) & 0xFF) * scale / 255;
+                const int dc = static_cast<int>((out[x] >> shift) & 0xFF);
+                mixed |= static_cast<std::uint32_t>(std::min(255, sc + (dc * (255 - a) + 127) / 255)) << shift;
+            }
+            out[x] = mixed | (out[x] & 0xFF000000u);
         }
-        target_->DrawBitmap(drawn, place, opacity, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR, nullptr);
     }
 }
 
@@ -546,7 +816,45 @@ void Painter::pop_opacity() {
     }
 }
 
-void Painter::push_clip(Rect rect) { target_->PushAxisAlignedClip(d2d(rect), D2D1_ANTIALIAS_MODE_ALIASED); }
-void Painter::pop_clip() { target_->PopAxisAlignedClip(); }
+// The physical pixels whose centres lie inside: an aliased clip.
+RECT Painter::pixel_area(Rect rect) const {
+    const auto edge = [this](float v) { return static_cast<LONG>(std::ceil(static_cast<double>(v) * scale_ - 0.5)); };
+    RECT area{edge(rect.x), edge(rect.y), edge(rect.right()), edge(rect.bottom())};
+    RECT bounds{0, 0, width_, height_};
+    if (!clips_.empty()) {
+        bounds = clips_.back();
+    }
+    if (!IntersectRect(&area, &area, &bounds)) {
+        return RECT{};
+    }
+    return area;
+}
+
+void Painter::apply_clip() {
+    if (!graphics_) {
+        return;
+    }
+    if (clips_.empty()) {
+        graphics_->ResetClip();
+        return;
+    }
+    // In device pixels: set without the scale, then the scale again.
+    const RECT& c = clips_.back();
+    graphics_->ResetTransform();
+    graphics_->SetClip(Gdiplus::Rect(c.left, c.top, c.right - c.left, c.bottom - c.top), Gdiplus::CombineModeReplace);
+    graphics_->ScaleTransform(scale_, scale_);
+}
+
+void Painter::push_clip(Rect rect) {
+    clips_.push_back(pixel_area(rect));
+    apply_clip();
+}
+
+void Painter::pop_clip() {
+    if (!clips_.empty()) {
+        clips_.pop_back();
+    }
+    apply_clip();
+}
 
 }  // namespace fenwix::ui::win32

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <windows.h>
-#include <d2d1.h>
 #include <dwrite.h>
 #include <wincodec.h>
 
@@ -18,9 +17,14 @@
 
 #include "installer/design_tokens.h"
 
+namespace Gdiplus {
+class Brush;
+class Graphics;
+}  // namespace Gdiplus
+
 namespace fenwix::ui::win32 {
 
-// A colour of the look in the form Direct2D takes it, with straight alpha.
+// A colour of the look in floating point, with straight alpha.
 struct Colour {
     float r = 0;
     float g = 0;
@@ -110,9 +114,11 @@ private:
     Interface* object_ = nullptr;
 };
 
-// Draws the window in logical pixels with Direct2D and DirectWrite into a
-// device context (a DC render target: under Wine a window render target drawn
-// through OpenGL paints over the child controls), and the pictures through WIC.
+// Draws the window in logical pixels into a 32-bit DIB section: shapes
+// with GDI+, text laid out by DirectWrite and rendered through its GDI
+// interop bitmap target, pictures decoded and scaled by WIC. No Direct2D:
+// under Wine it runs on Direct3D, OpenGL and a software renderer, which cost
+// a quarter of a second and some 235 MiB before the first frame.
 class Painter {
 public:
     static std::expected<std::unique_ptr<Painter>, std::string> create();
@@ -132,9 +138,8 @@ public:
     void end();
 
     void fill(Rect rect, Colour colour, float radius = 0);
-    // Gradients take opaque colours only: Wine's Direct2D draws a gradient's
-    // translucent stops as if they were opaque. The callers mix each stop
-    // over what lies beneath it (Colour::over); the gradients here blend
+    // Gradients take opaque colours only: the callers mix each stop over
+    // what lies beneath it (Colour::over); the gradients here blend
     // linearly, so on a plain background that is the same picture.
     void fill_vertical_gradient(Rect rect, Colour top, Colour bottom, float radius = 0);
     // A one-pixel border inside `rect`.
@@ -153,8 +158,8 @@ public:
     void picture(Picture picture, Rect rect, float opacity);
 
     // What follows is drawn at `opacity` over `backdrop` (opaque), until
-    // pop_opacity. Each shape is faded on its own (Wine's Direct2D has no
-    // layer opacity), which is the same picture where they do not overlap.
+    // pop_opacity. Each shape is faded on its own (there is no layer to
+    // fade as one), which is the same picture where they do not overlap.
     void push_opacity(float opacity, Colour backdrop);
     void pop_opacity();
     void push_clip(Rect rect);
@@ -173,16 +178,34 @@ private:
     LineMetrics line_metrics(const TextStyle& style);
     void find_weights();
     int weight_of(int wanted) const;
-    ID2D1SolidColorBrush* brush(Colour colour);
-    ID2D1LinearGradientBrush* gradient(D2D1_POINT_2F from, D2D1_POINT_2F to, Colour start, Colour end);
-    void fill_ring(Rect rect, float radius, ID2D1Brush* brush);
-    ID2D1Bitmap* bitmap(Picture picture, int width, int height);
+    // The colour with the faded groups' opacities applied.
+    Colour faded(Colour colour) const;
+    // Mixes a gradient's stop towards the faded groups' backdrops.
+    Colour faded_stop(Colour colour) const;
+    float fade_opacity() const;
+    void fill_ring(Rect rect, float radius, const Gdiplus::Brush& brush);
+    void fill_shape(Rect rect, float radius, const Gdiplus::Brush& brush);
+    const std::vector<std::uint32_t>* pixels(Picture picture, int width, int height);
+    // The physical pixels whose centres lie in `rect`, within the clips and the buffer.
+    RECT pixel_area(Rect rect) const;
+    void apply_clip();
+    bool ensure_text_target(int width, int height);
 
-    Com<ID2D1Factory> factory_;
-    Com<ID2D1DCRenderTarget> target_;
     Com<IDWriteFactory> write_factory_;
+    Com<IDWriteGdiInterop> gdi_interop_;
+    Com<IDWriteBitmapRenderTarget> text_target_;
+    Com<IDWriteRenderingParams> text_params_;
+    int text_width_ = 0;
+    int text_height_ = 0;
     Com<IWICImagingFactory> imaging_;
-    Com<ID2D1SolidColorBrush> brush_;
+    ULONG_PTR gdiplus_token_ = 0;
+    std::unique_ptr<Gdiplus::Graphics> graphics_;
+    HDC dc_ = nullptr;
+    // The buffer's pixels, rows top-down, `stride_` pixels apart.
+    std::uint32_t* bits_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+    std::ptrdiff_t stride_ = 0;
     std::wstring family_;
     float scale_ = 1;
     struct Fade {
@@ -190,8 +213,7 @@ private:
         Colour backdrop;
     };
     std::vector<Fade> fades_;
-    Com<ID2D1GradientStopCollection> stops_;
-    Com<ID2D1LinearGradientBrush> gradient_;
+    std::vector<RECT> clips_;
     bool com_initialised_ = false;
     std::map<std::pair<int, int>, Com<IDWriteTextFormat>> formats_;
     std::map<std::pair<int, int>, LineMetrics> metrics_;
@@ -199,11 +221,12 @@ private:
     UINT32 family_index_ = 0;
     bool family_found_ = false;
     std::vector<int> weights_;
-    // Each picture scaled once to the size it is drawn at, in physical pixels.
+    // Each picture scaled once to the size it is drawn at, in physical
+    // pixels: premultiplied BGRA, rows top-down.
     struct Scaled {
         int width = 0;
         int height = 0;
-        Com<ID2D1Bitmap> bitmap;
+        std::vector<std::uint32_t> pixels;
     };
     std::array<Scaled, PICTURE_COUNT> pictures_;
     std::array<Com<IWICBitmapSource>, PICTURE_COUNT> sources_;
