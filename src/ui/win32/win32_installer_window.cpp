@@ -883,7 +883,8 @@ void Win32InstallerWindow::render() {
 // The picture is drawn once, when the window or a control next paints: a
 // batch of posts from a running installation changes a dozen properties at a
 // time, and drawing each change at once (some 50 ms apiece under Wine's
-// software Direct2D) kept the window from painting for seconds.
+// software Direct2D, as it was drawn then) kept the window from painting for
+// seconds.
 void Win32InstallerWindow::redraw() {
     if (window_ == nullptr) {
         return;

@@ -96,7 +96,7 @@ struct PageLayouts {
 };
 
 // The wizard window drawn with Windows' own means: a frameless, resizable,
-// per-monitor DPI aware window with its own title bar, painted with Direct2D
+// per-monitor DPI aware window with its own title bar, painted with GDI+
 // and DirectWrite, around native controls.
 class Win32InstallerWindow final : public InstallerWindow {
 public:
