@@ -183,48 +183,24 @@ public:
     }
     HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT, BSTR* out) override { return text_out(L"", out); }
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* out) override {
-        if (out == nullptr) {
-            return E_POINTER;
-        }
-        VariantInit(out);
-        auto [tree, element] = current();
-        if (element == nullptr) {
-            return CO_E_OBJNOTCONNECTED;
-        }
-        if (!is_self(child)) {
-            return E_INVALIDARG;
-        }
-        out->vt = VT_I4;
-        out->lVal = element->role;
-        return S_OK;
+        return read_number(child, out, [](const AccessibleElement& e) { return e.role; });
     }
     HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* out) override {
-        if (out == nullptr) {
-            return E_POINTER;
-        }
-        VariantInit(out);
-        auto [tree, element] = current();
-        if (element == nullptr) {
-            return CO_E_OBJNOTCONNECTED;
-        }
-        if (!is_self(child)) {
-            return E_INVALIDARG;
-        }
-        long state = element->state;
-        if (element->control != nullptr) {
-            // What Windows' own proxies read of a control.
-            state |= STATE_SYSTEM_FOCUSABLE;
-            if (IsWindowEnabled(element->control) == 0) {
-                state |= STATE_SYSTEM_UNAVAILABLE;
-                state &= ~STATE_SYSTEM_FOCUSABLE;
+        return read_number(child, out, [](const AccessibleElement& e) {
+            long state = e.state;
+            if (e.control != nullptr) {
+                // What Windows' own proxies read of a control.
+                state |= STATE_SYSTEM_FOCUSABLE;
+                if (IsWindowEnabled(e.control) == 0) {
+                    state |= STATE_SYSTEM_UNAVAILABLE;
+                    state &= ~STATE_SYSTEM_FOCUSABLE;
+                }
+                if (GetFocus() == e.control) {
+                    state |= STATE_SYSTEM_FOCUSED;
+                }
             }
-            if (GetFocus() == element->control) {
-                state |= STATE_SYSTEM_FOCUSED;
-            }
-        }
-        out->vt = VT_I4;
-        out->lVal = state;
-        return S_OK;
+            return state;
+        });
     }
     HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* out) override {
         if (out == nullptr) {
@@ -386,6 +362,23 @@ private:
             return E_INVALIDARG;
         }
         return text_out(field(*element), out);
+    }
+    template <typename Field>
+    HRESULT read_number(const VARIANT& child, VARIANT* out, Field field) const {
+        if (out == nullptr) {
+            return E_POINTER;
+        }
+        VariantInit(out);
+        auto [tree, element] = current();
+        if (element == nullptr) {
+            return CO_E_OBJNOTCONNECTED;
+        }
+        if (!is_self(child)) {
+            return E_INVALIDARG;
+        }
+        out->vt = VT_I4;
+        out->lVal = field(*element);
+        return S_OK;
     }
     // A new object for the element at `path`: a control's element is named
     // by its control, so that it is the same one its window hands out.
