@@ -314,19 +314,8 @@ std::filesystem::path absolute_path(const std::filesystem::path& path) {
     if (path.empty() || path.is_absolute()) {
         return path;
     }
-    const std::wstring& given = path.native();
-    std::wstring full(given.size() + MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-        if (length == 0) {
-            return path;
-        }
-        if (length < full.size()) {
-            full.resize(length);
-            return std::filesystem::path(std::move(full));
-        }
-        full.resize(length);
-    }
+    std::optional<std::wstring> full = win32::full_path_name(path.native());
+    return full ? std::filesystem::path(std::move(*full)) : path;
 }
 
 // As std::filesystem::weakly_canonical does it on Windows, where it resolves

@@ -19,6 +19,21 @@ std::wstring to_wide(std::string_view utf8) { return to_wide(utf8_to_utf16(utf8)
 
 std::string to_utf8(std::wstring_view wide) { return utf16_to_utf8(std::u16string(wide.begin(), wide.end())); }
 
+std::optional<std::wstring> full_path_name(const std::wstring& path) {
+    std::wstring full(path.size() + MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0) {
+            return std::nullopt;
+        }
+        if (length < full.size()) {
+            full.resize(length);
+            return full;
+        }
+        full.resize(length);
+    }
+}
+
 std::wstring extended_length_path(const std::filesystem::path& path) {
     const std::wstring& given = path.native();
     if (given.starts_with(EXTENDED_PREFIX) || given.starts_with(DEVICE_PREFIX) || given.empty()) {
@@ -26,18 +41,11 @@ std::wstring extended_length_path(const std::filesystem::path& path) {
     }
     // GetFullPathNameW is pure string work: it makes the path absolute and
     // does the normalisation that the prefix switches off in the system.
-    std::wstring full(given.size() + MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-        if (length == 0) {
-            return given;
-        }
-        if (length < full.size()) {
-            full.resize(length);
-            break;
-        }
-        full.resize(length);
+    std::optional<std::wstring> made = full_path_name(given);
+    if (!made) {
+        return given;
     }
+    std::wstring full = std::move(*made);
     if (full.starts_with(DEVICE_PREFIX) || full.starts_with(EXTENDED_PREFIX)) {
         return full;
     }

@@ -4,6 +4,7 @@
 // tests include this.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,10 @@ namespace fenwix::platform::win32 {
 std::wstring to_wide(std::string_view utf8);
 std::wstring to_wide(std::u16string_view units);
 std::string to_utf8(std::wstring_view wide);
+
+// GetFullPathNameW's answer for `path` (absolute, normalised, no file system
+// access), or nothing when it fails.
+std::optional<std::wstring> full_path_name(const std::wstring& path);
 
 // The form of `path` that every file operation of this layer hands to the
 // system: absolute, with backslashes, "." and ".." resolved, and the "\\?\"

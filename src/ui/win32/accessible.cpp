@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <optional>
+#include <tuple>
 
 namespace fenwix::ui::win32 {
 namespace {
@@ -249,12 +250,10 @@ public:
             return E_POINTER;
         }
         *left = *top = *width = *height = 0;
-        auto [tree, element] = current();
-        if (element == nullptr) {
-            return CO_E_OBJNOTCONNECTED;
-        }
-        if (!is_self(child)) {
-            return E_INVALIDARG;
+        Tree tree;
+        const AccessibleElement* element = nullptr;
+        if (const HRESULT found = itself(child, tree, element); found != S_OK) {
+            return found;
         }
         POINT corner{element->place.left, element->place.top};
         ClientToScreen(source_->window(), &corner);
@@ -296,12 +295,10 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override {
-        auto [tree, element] = current();
-        if (element == nullptr) {
-            return CO_E_OBJNOTCONNECTED;
-        }
-        if (!is_self(child)) {
-            return E_INVALIDARG;
+        Tree tree;
+        const AccessibleElement* element = nullptr;
+        if (const HRESULT found = itself(child, tree, element); found != S_OK) {
+            return found;
         }
         if (element->control == nullptr || element->default_action.empty()) {
             return DISP_E_MEMBERNOTFOUND;
@@ -348,18 +345,25 @@ private:
         const AccessibleElement* element = at_path(*tree, *path);
         return {std::move(tree), element};
     }
+    // The element a call about this object itself is for (the only child id
+    // these objects take), held with its tree.
+    HRESULT itself(const VARIANT& child, Tree& tree, const AccessibleElement*& element) const {
+        std::tie(tree, element) = current();
+        if (element == nullptr) {
+            return CO_E_OBJNOTCONNECTED;
+        }
+        return is_self(child) ? S_OK : E_INVALIDARG;
+    }
     template <typename Field>
     HRESULT read(const VARIANT& child, BSTR* out, Field field) const {
         if (out == nullptr) {
             return E_POINTER;
         }
         *out = nullptr;
-        auto [tree, element] = current();
-        if (element == nullptr) {
-            return CO_E_OBJNOTCONNECTED;
-        }
-        if (!is_self(child)) {
-            return E_INVALIDARG;
+        Tree tree;
+        const AccessibleElement* element = nullptr;
+        if (const HRESULT found = itself(child, tree, element); found != S_OK) {
+            return found;
         }
         return text_out(field(*element), out);
     }
@@ -369,12 +373,10 @@ private:
             return E_POINTER;
         }
         VariantInit(out);
-        auto [tree, element] = current();
-        if (element == nullptr) {
-            return CO_E_OBJNOTCONNECTED;
-        }
-        if (!is_self(child)) {
-            return E_INVALIDARG;
+        Tree tree;
+        const AccessibleElement* element = nullptr;
+        if (const HRESULT found = itself(child, tree, element); found != S_OK) {
+            return found;
         }
         out->vt = VT_I4;
         out->lVal = field(*element);
