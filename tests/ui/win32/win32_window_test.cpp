@@ -433,6 +433,79 @@ TEST_F(Win32Window, TheFrameIsDrawnInThePalette) {
     EXPECT_TRUE(looks_like(at(600, f.title_bar.bottom() + 30), panel)) << "the shadow has faded out";
 }
 
+// Where the pictures come out at each scale, in physical pixels of the
+// 850-pixel-wide window, as the host's window draws them: the box of the
+// pixels that stand out from what lies beneath by more than 40 % of the
+// strongest difference, which holds whatever the anti-aliasing's levels.
+struct PictureBoxes {
+    int dpi;
+    RECT minimize, maximize, close, logo;  // left, top, right, bottom
+};
+constexpr RECT box(int x, int y, int width, int height) { return RECT{x, y, x + width, y + height}; }
+const PictureBoxes PICTURE_BOXES[] = {
+    {96, box(726, 24, 14, 2), box(768, 18, 14, 14), box(811, 19, 12, 12), box(87, 84, 46, 43)},
+    {120, box(907, 30, 18, 3), box(960, 22, 18, 18), box(1014, 24, 15, 15), box(109, 105, 57, 54)},
+    {144, box(1089, 36, 21, 3), box(1152, 27, 21, 21), box(1216, 28, 19, 19), box(130, 126, 69, 64)},
+    {192, box(1452, 48, 28, 4), box(1536, 36, 28, 28), box(1622, 38, 24, 24), box(174, 168, 92, 86)},
+};
+
+TEST_F(Win32Window, ThePicturesCoverThePixelsTheHostsWindowGivesThem) {
+    const int dpi = static_cast<int>(std::lround(scale() * 96));
+    const auto found = std::find_if(std::begin(PICTURE_BOXES), std::end(PICTURE_BOXES),
+                                    [dpi](const PictureBoxes& b) { return b.dpi == dpi; });
+    if (found == std::end(PICTURE_BOXES)) {
+        GTEST_SKIP() << "no pictures of the host's window at " << dpi << " DPI";
+    }
+    window_->set_logical_size(static_cast<float>(WINDOW_WIDTH), static_cast<float>(WINDOW_HEIGHT));
+    settle();
+    const Palette& p = T.palette;
+    const FrameLayout f = window_->frame();
+    const auto lit = [&](const RectF& within, Pixel under) {
+        const RECT area{px(within.x), px(within.y), px(within.right()), px(within.bottom())};
+        const auto difference = [&](int x, int y) {
+            const Pixel got = pixel_of(window_->pixel(x, y).value_or(0));
+            return std::max({std::abs(got.r - under.r), std::abs(got.g - under.g), std::abs(got.b - under.b)});
+        };
+        int strongest = 0;
+        for (int y = area.top; y < area.bottom; ++y) {
+            for (int x = area.left; x < area.right; ++x) {
+                strongest = std::max(strongest, difference(x, y));
+            }
+        }
+        RECT drawn{area.right, area.bottom, area.left, area.top};
+        for (int y = area.top; y < area.bottom; ++y) {
+            for (int x = area.left; x < area.right; ++x) {
+                if (difference(x, y) * 10 > strongest * 4) {
+                    drawn = RECT{std::min(drawn.left, LONG(x)), std::min(drawn.top, LONG(y)),
+                                 std::max(drawn.right, LONG(x + 1)),
+                                 std::max(drawn.bottom, LONG(y + 1))};
+                }
+            }
+        }
+        return drawn;
+    };
+    const auto expect_box = [](const char* name, RECT got, RECT want) {
+        EXPECT_TRUE(EqualRect(&got, &want) != 0)
+            << fmt::format("{}: {}x{} at {},{}, expected {}x{} at {},{}", name, got.right - got.left,
+                           got.bottom - got.top, got.left, got.top, want.right - want.left, want.bottom - want.top,
+                           want.left, want.top);
+    };
+    const Pixel bar = opaque(p.title_bar);
+    expect_box("minimize", lit(f.minimize_button, bar), found->minimize);
+    expect_box("maximize", lit(f.maximize_button, bar), found->maximize);
+    expect_box("close", lit(f.close_button, bar), found->close);
+    // The logo's soft right and bottom edges differ from the host's by a few
+    // levels, enough to move their 40 % line by a pixel at 150 %: its place
+    // is exact, its size within a pixel.
+    const RectF around_logo{f.logo.x - 2, f.logo.y - 2, f.logo.width + 4, f.logo.height + 4};
+    const RECT logo = lit(around_logo, over(p.sidebar, opaque(p.panel)));
+    const RECT& want = found->logo;
+    EXPECT_EQ(logo.left, want.left) << "logo";
+    EXPECT_EQ(logo.top, want.top) << "logo";
+    EXPECT_NEAR(logo.right - logo.left, want.right - want.left, 1) << "logo";
+    EXPECT_NEAR(logo.bottom - logo.top, want.bottom - want.top, 1) << "logo";
+}
+
 // A line one logical pixel thick covers the physical rows (or columns)
 // between its edges each rounded to the nearest pixel, a half rounded up, as
 // the host's window fills rectangles: at 125 % a line at y = 50 is row 63
