@@ -77,8 +77,7 @@ endfunction()
 # confined library loading to the system folder
 # (platform::load_libraries_from_system_folder_only). A library missing here
 # fails the program's link (cmake/check_static_imports.cmake).
-set(FENWIX_DELAY_LOADED authz bcrypt comctl32 crypt32 d2d1 d3d9 d3d11 d3d12 dwmapi dwrite dxgi iphlpapi mpr
-    ncrypt netapi32 oleacc secur32 userenv uxtheme version winmm wtsapi32)
+set(FENWIX_DELAY_LOADED bcrypt crypt32 dwrite iphlpapi oleacc secur32)
 
 # fenwix_system_libraries_only(TARGET): on Windows builds TARGET imports at
 # start-up only known DLLs and delay-loads the libraries above; the build
