@@ -1230,7 +1230,7 @@ int first_character_x(HWND window, HWND field) {
 
 // The controller rewrites the field (Reset, a picked folder, Next adding the
 // product folder): the text stays where the first write put it.
-TEST_F(Win32Window, ReviewTheFieldsTextStaysPutWhenTheControllerRewritesIt) {
+TEST_F(Win32Window, TheFieldsTextStaysPutWhenTheControllerRewritesIt) {
     window_->set_current_page(WizardPage::Location);
     window_->set_install_path("C:\\one");
     settle();
@@ -1245,8 +1245,8 @@ TEST_F(Win32Window, ReviewTheFieldsTextStaysPutWhenTheControllerRewritesIt) {
     }
 }
 
-// Two quick clicks on an option row are two clicks, as on today's window.
-TEST_F(Win32Window, ReviewADoubleClickOnAnOptionRowTogglesItTwice) {
+// Two quick clicks on an option row are two clicks, as on the host's window.
+TEST_F(Win32Window, ADoubleClickOnAnOptionRowTogglesItTwice) {
     const HWND row = window_->control(Control::StartMenu);
     RECT r{};
     GetClientRect(row, &r);
@@ -1261,7 +1261,7 @@ TEST_F(Win32Window, ReviewADoubleClickOnAnOptionRowTogglesItTwice) {
 
 // Another window comes to the front and goes (the folder picker, Alt+Tab):
 // the keyboard is back where it was, not on the window itself.
-TEST_F(Win32Window, ReviewFocusComesBackToItsControlWhenTheWindowIsActiveAgain) {
+TEST_F(Win32Window, FocusComesBackToItsControlWhenTheWindowIsActiveAgain) {
     for (const WizardPage page : {WizardPage::Welcome, WizardPage::Location}) {
         window_->set_current_page(page);
         settle();
@@ -1285,7 +1285,7 @@ TEST_F(Win32Window, ReviewFocusComesBackToItsControlWhenTheWindowIsActiveAgain) 
 
 // The window grows once the lines have stopped coming: the newest line stays
 // at the list's bottom and the handle inside its track.
-TEST_F(Win32Window, ReviewGrowingTheWindowKeepsTheStatusListInItsRange) {
+TEST_F(Win32Window, GrowingTheWindowKeepsTheStatusListInItsRange) {
     window_->set_current_page(WizardPage::Installation);
     auto lines = window_->make_line_list();
     window_->set_log_lines(lines);
