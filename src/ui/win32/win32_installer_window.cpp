@@ -525,7 +525,9 @@ void Win32InstallerWindow::set_scale(float scale) {
 }
 
 // How far in from the EDIT's left edge its first character starts, once the
-// field has text to measure; the field is moved out by as much.
+// field has text to measure; the field goes out from its place in the layout
+// by as much. The distance is the EDIT's own, wherever the field stands, so
+// measuring again after a new text leaves the field where it is.
 void Win32InstallerWindow::measure_edit_text_offset() {
     const HWND edit = control(Control::Folder);
     if (edit == nullptr || GetWindowTextLengthW(edit) == 0) {
@@ -536,12 +538,9 @@ void Win32InstallerWindow::measure_edit_text_offset() {
         return;
     }
     const int x = static_cast<short>(LOWORD(at));
-    if (x > 0) {
-        RECT place{};
-        GetWindowRect(edit, &place);
-        MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&place), 2);
-        MoveWindow(edit, place.left - x, place.top, place.right - place.left + x, place.bottom - place.top, FALSE);
-        edit_text_offset_ += x;
+    if (x > 0 && x != edit_text_offset_) {
+        edit_text_offset_ = x;
+        move_control(Control::Folder);
     }
 }
 
@@ -666,6 +665,8 @@ void Win32InstallerWindow::update_edit_font() {
         return;
     }
     SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(made), FALSE);
+    // A new font brings the EDIT's default margins back.
+    SendMessageW(edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
     edit_text_offset_ = 0;
     if (edit_font_ != nullptr) {
         DeleteObject(edit_font_);
@@ -719,19 +720,25 @@ void Win32InstallerWindow::layout() {
     layout_pages();
     update_edit_font();
 
-    // Each control on the physical pixels its rectangle covers.
     for (Control which : CONTROLS) {
-        const Rect r = control_rect(which);
-        const auto px = [this](float v) { return static_cast<int>(std::lround(v * scale_)); };
-        int left = px(r.x);
-        if (which == Control::Folder) {
-            // The EDIT puts its first character a few pixels in from its own
-            // left edge, even with no margins: the text itself starts at the padding.
-            left -= edit_text_offset_;
-        }
-        MoveWindow(control(which), left, px(r.y), px(r.right()) - left, px(r.bottom()) - px(r.y), FALSE);
+        move_control(which);
     }
     measure_edit_text_offset();
+    // A taller list may show rows past the last line: back into its range.
+    scroll_status(0, 0);
+}
+
+// A control on the physical pixels its rectangle covers.
+void Win32InstallerWindow::move_control(Control which) {
+    const Rect r = control_rect(which);
+    const auto px = [this](float v) { return static_cast<int>(std::lround(v * scale_)); };
+    int left = px(r.x);
+    if (which == Control::Folder) {
+        // The EDIT puts its first character a few pixels in from its own
+        // left edge, even with no margins: the text itself starts at the padding.
+        left -= edit_text_offset_;
+    }
+    MoveWindow(control(which), left, px(r.y), px(r.right()) - left, px(r.bottom()) - px(r.y), FALSE);
 }
 
 // ------------------------------------------------------- keyboard sizing
@@ -1163,7 +1170,13 @@ void Win32InstallerWindow::on_command(int id, int code) {
         }
         return;
     }
-    if (code != BN_CLICKED) {
+    // An owner-drawn button reports the second click of a double click as
+    // BN_DOUBLECLICKED, not as a click: on an option row it is one more toggle,
+    // as on a check box of the system's.
+    const bool option_row =
+        id == static_cast<int>(Control::DesktopShortcut) || id == static_cast<int>(Control::StartMenu) ||
+        id == static_cast<int>(Control::Launch);
+    if (code != BN_CLICKED && !(code == BN_DOUBLECLICKED && option_row)) {
         return;
     }
     const auto call = [](const std::function<void()>& handler) {
@@ -1380,6 +1393,24 @@ LRESULT Win32InstallerWindow::handle_message(UINT message, WPARAM wparam, LPARAM
         }
         return HTCLIENT;
     }
+    case WM_ACTIVATE:
+        // DefWindowProc gives the keyboard to the window itself when it is
+        // active again; WM_SETFOCUS hands it back to the control that had it.
+        if (LOWORD(wparam) == WA_INACTIVE) {
+            const HWND focus = GetFocus();
+            refocus_ = focus != nullptr && IsChild(window_, focus) != 0 ? focus : nullptr;
+        }
+        break;
+    case WM_SETFOCUS:
+        if (const HWND had = std::exchange(refocus_, nullptr); had != nullptr) {
+            if (IsWindowVisible(had) != 0 && IsWindowEnabled(had) != 0) {
+                SetFocus(had);
+            } else {
+                place_focus();
+            }
+            return 0;
+        }
+        break;
     case WM_GETMINMAXINFO: {
         auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
         info->ptMinTrackSize.x = static_cast<LONG>(std::lround(s.window_min_width * scale_));
