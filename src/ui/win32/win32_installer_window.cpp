@@ -73,7 +73,7 @@ void Win32LineList::append(std::string line) {
 }
 
 std::expected<std::shared_ptr<Win32InstallerWindow>, std::string> Win32InstallerWindow::create(Win32Toolkit& toolkit) {
-    auto painter = Painter::create();
+    auto painter = Painter::create(toolkit.take_painter_preparation());
     if (!painter) {
         return std::unexpected(painter.error());
     }
