@@ -1214,5 +1214,40 @@ TEST_F(Win32WindowRead, AnObjectKeptAfterItsElementWentAnswersThatItIsGone) {
     root->Release();
 }
 
+// The start-up: the first window of a toolkit takes what the toolkit read
+// for its painter meanwhile, and it opens as it will stay.
+TEST(Win32WindowStart, OpensSettledAndItsFirstPaintIsTheSettledPicture) {
+    Win32Toolkit toolkit;
+    auto created = Win32InstallerWindow::create(toolkit);
+    ASSERT_TRUE(created.has_value()) << created.error();
+    const auto& window = *created;
+    EXPECT_FALSE(window->animating()) << "nothing fades in from the state the window is made in";
+    ASSERT_TRUE(window->show().has_value());
+    EXPECT_FALSE(window->animating()) << "the paint of show() drew the settled picture";
+}
+
+TEST(Win32WindowStart, TheFirstWindowDrawsAsOneThatReadItsFontsAndPicturesItself) {
+    Win32Toolkit toolkit;
+    auto prepared = Win32InstallerWindow::create(toolkit);  // takes the toolkit's preparation
+    ASSERT_TRUE(prepared.has_value()) << prepared.error();
+    auto itself = Win32InstallerWindow::create(toolkit);  // finds it taken
+    ASSERT_TRUE(itself.has_value()) << itself.error();
+    const PhysicalSize size = (*prepared)->physical_size();
+    ASSERT_EQ(size, (*itself)->physical_size());
+    const int width = static_cast<int>(size.width);
+    const int height = static_cast<int>(size.height);
+    int differing = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const auto a = (*prepared)->pixel(x, y);
+            ASSERT_TRUE(a.has_value()) << x << "," << y;
+            if (a != (*itself)->pixel(x, y)) {
+                ++differing;
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0) << "of " << width << "x" << height;
+}
+
 }  // namespace
 }  // namespace fenwix::ui::win32
