@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -1226,6 +1227,24 @@ TEST(Win32WindowStart, OpensSettledAndItsFirstPaintIsTheSettledPicture) {
     EXPECT_FALSE(window->animating()) << "the paint of show() drew the settled picture";
 }
 
+TEST(Win32WindowStart, TheToolkitReadsTheFontsAndEveryPictureOnceForTheFirstPainter) {
+    Win32Toolkit toolkit;
+    PainterPreparation::Read read = toolkit.take_painter_preparation();
+    EXPECT_TRUE(read.write_factory);
+    EXPECT_TRUE(read.fonts);
+    for (std::size_t i = 0; i < PICTURE_COUNT; ++i) {
+        ASSERT_TRUE(read.pictures[i].has_value()) << "picture " << i;
+        const auto& picture = *read.pictures[i];
+        EXPECT_EQ(picture.width, 64u) << "picture " << i;
+        EXPECT_EQ(picture.height, 64u) << "picture " << i;
+        EXPECT_EQ(picture.pixels.size(), std::size_t{64} * 64 * 4) << "picture " << i;
+        EXPECT_TRUE(std::ranges::any_of(picture.pixels, [](BYTE b) { return b != 0; })) << "picture " << i;
+    }
+    const PainterPreparation::Read again = toolkit.take_painter_preparation();
+    EXPECT_FALSE(again.fonts);
+    EXPECT_FALSE(again.pictures[0].has_value());
+}
+
 TEST(Win32WindowStart, TheFirstWindowDrawsAsOneThatReadItsFontsAndPicturesItself) {
     Win32Toolkit toolkit;
     auto prepared = Win32InstallerWindow::create(toolkit);  // takes the toolkit's preparation
@@ -1237,16 +1256,19 @@ TEST(Win32WindowStart, TheFirstWindowDrawsAsOneThatReadItsFontsAndPicturesItself
     const int width = static_cast<int>(size.width);
     const int height = static_cast<int>(size.height);
     int differing = 0;
+    std::set<std::uint32_t> colours;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const auto a = (*prepared)->pixel(x, y);
             ASSERT_TRUE(a.has_value()) << x << "," << y;
+            colours.insert(*a);
             if (a != (*itself)->pixel(x, y)) {
                 ++differing;
             }
         }
     }
     EXPECT_EQ(differing, 0) << "of " << width << "x" << height;
+    EXPECT_GT(colours.size(), 50u) << "a picture with its frame, text and logo drawn";
 }
 
 }  // namespace
