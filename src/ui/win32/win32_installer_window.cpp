@@ -73,7 +73,7 @@ void Win32LineList::append(std::string line) {
 }
 
 std::expected<std::shared_ptr<Win32InstallerWindow>, std::string> Win32InstallerWindow::create(Win32Toolkit& toolkit) {
-    auto painter = Painter::create();
+    auto painter = Painter::create(toolkit.take_painter_preparation());
     if (!painter) {
         return std::unexpected(painter.error());
     }
@@ -114,9 +114,23 @@ std::expected<std::shared_ptr<Win32InstallerWindow>, std::string> Win32Installer
     self->layout();
     self->update_controls();
     self->retarget(Clock::now());
-    for (auto& page : self->page_opacity_) {
-        page.jump(page.target());
-    }
+    // The window opens in its settled state, as the host's window does: no
+    // fill, border or icon fades in from nothing at start-up.
+    const auto settle = [](auto& values) {
+        for (auto& value : values) {
+            value.jump(value.target());
+        }
+    };
+    settle(self->page_opacity_);
+    settle(self->step_fill_);
+    settle(self->step_border_);
+    settle(self->step_name_);
+    settle(self->control_fill_);
+    settle(self->control_border_);
+    settle(self->icon_opacity_);
+    settle(self->bar_opacity_);
+    self->field_focus_.jump(self->field_focus_.target());
+    self->progress_fill_.jump(self->progress_fill_.target());
     std::weak_ptr<Win32InstallerWindow> weak = self;
     toolkit.set_message_filter([weak](MSG& message) {
         auto strong = weak.lock();
@@ -1339,6 +1353,14 @@ LRESULT CALLBACK Win32InstallerWindow::control_proc(HWND control, UINT message, 
             return checked ? BST_CHECKED : BST_UNCHECKED;
         } else if ((message == WM_SETFOCUS || message == WM_KILLFOCUS) &&
                    GetDlgCtrlID(control) != static_cast<int>(Control::Folder)) {
+            // A button that takes the focus paints its part at once: marked
+            // first, the picture it draws then is the one the window's paint
+            // shows, not one more drawing of it. One that loses it may still
+            // be the focus while it paints.
+            if (message == WM_SETFOCUS) {
+                self->redraw();
+                return CallWindowProcW(button_proc, control, message, wparam, lparam);
+            }
             const LRESULT result = CallWindowProcW(button_proc, control, message, wparam, lparam);
             self->redraw();
             return result;

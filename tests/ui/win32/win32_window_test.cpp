@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -1212,6 +1213,62 @@ TEST_F(Win32WindowRead, AnObjectKeptAfterItsElementWentAnswersThatItIsGone) {
     EXPECT_EQ(box->get_accName(self, &name), CO_E_OBJNOTCONNECTED);
     box->Release();
     root->Release();
+}
+
+// The start-up: the first window of a toolkit takes what the toolkit read
+// for its painter meanwhile, and it opens as it will stay.
+TEST(Win32WindowStart, OpensSettledAndItsFirstPaintIsTheSettledPicture) {
+    Win32Toolkit toolkit;
+    auto created = Win32InstallerWindow::create(toolkit);
+    ASSERT_TRUE(created.has_value()) << created.error();
+    const auto& window = *created;
+    EXPECT_FALSE(window->animating()) << "nothing fades in from the state the window is made in";
+    ASSERT_TRUE(window->show().has_value());
+    EXPECT_FALSE(window->animating()) << "the paint of show() drew the settled picture";
+}
+
+TEST(Win32WindowStart, TheToolkitReadsTheFontsAndEveryPictureOnceForTheFirstPainter) {
+    Win32Toolkit toolkit;
+    PainterPreparation::Read read = toolkit.take_painter_preparation();
+    EXPECT_TRUE(read.write_factory);
+    EXPECT_TRUE(read.fonts);
+    for (std::size_t i = 0; i < PICTURE_COUNT; ++i) {
+        ASSERT_TRUE(read.pictures[i].has_value()) << "picture " << i;
+        const auto& picture = *read.pictures[i];
+        EXPECT_EQ(picture.width, 64u) << "picture " << i;
+        EXPECT_EQ(picture.height, 64u) << "picture " << i;
+        EXPECT_EQ(picture.pixels.size(), std::size_t{64} * 64 * 4) << "picture " << i;
+        EXPECT_TRUE(std::ranges::any_of(picture.pixels, [](BYTE b) { return b != 0; })) << "picture " << i;
+    }
+    const PainterPreparation::Read again = toolkit.take_painter_preparation();
+    EXPECT_FALSE(again.fonts);
+    EXPECT_FALSE(again.pictures[0].has_value());
+}
+
+TEST(Win32WindowStart, TheFirstWindowDrawsAsOneThatReadItsFontsAndPicturesItself) {
+    Win32Toolkit toolkit;
+    auto prepared = Win32InstallerWindow::create(toolkit);  // takes the toolkit's preparation
+    ASSERT_TRUE(prepared.has_value()) << prepared.error();
+    auto itself = Win32InstallerWindow::create(toolkit);  // finds it taken
+    ASSERT_TRUE(itself.has_value()) << itself.error();
+    const PhysicalSize size = (*prepared)->physical_size();
+    ASSERT_EQ(size, (*itself)->physical_size());
+    const int width = static_cast<int>(size.width);
+    const int height = static_cast<int>(size.height);
+    int differing = 0;
+    std::set<std::uint32_t> colours;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const auto a = (*prepared)->pixel(x, y);
+            ASSERT_TRUE(a.has_value()) << x << "," << y;
+            colours.insert(*a);
+            if (a != (*itself)->pixel(x, y)) {
+                ++differing;
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0) << "of " << width << "x" << height;
+    EXPECT_GT(colours.size(), 50u) << "a picture with its frame, text and logo drawn";
 }
 
 }  // namespace
