@@ -77,8 +77,12 @@ endfunction()
 # confined library loading to the system folder
 # (platform::load_libraries_from_system_folder_only). A library missing here
 # fails the program's link (cmake/check_static_imports.cmake).
-set(FENWIX_DELAY_LOADED authz bcrypt comctl32 crypt32 d2d1 d3d9 d3d11 d3d12 dwmapi dwrite dxgi iphlpapi mpr
-    ncrypt netapi32 oleacc secur32 userenv uxtheme version winmm wtsapi32)
+# Five known DLLs are in the list too (gdiplus ole32 oleaut32 shell32 ws2_32),
+# delay-loaded for the start's sake alone: under Wine each library imported
+# at start-up is loaded and started before the entry's first line, and these
+# are first called by workers (the network's, the painter's) or once the
+# window exists.
+set(FENWIX_DELAY_LOADED bcrypt crypt32 dwrite gdiplus iphlpapi ole32 oleacc oleaut32 secur32 shell32 ws2_32)
 
 # fenwix_system_libraries_only(TARGET): on Windows builds TARGET imports at
 # start-up only known DLLs and delay-loads the libraries above; the build

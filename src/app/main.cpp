@@ -1,5 +1,6 @@
 #include "installer/install_pipeline.h"
 #include "installer/launch.h"
+#include "installer/lazy_network.h"
 #include "installer/logfile.h"
 #include "installer/log_modules.h"
 #include "installer/net/curl_network.h"
@@ -39,8 +40,15 @@ int main() {
     // Workers are detached and may still run when the wizard ends, so what they
     // use lives until the process ends, and the process ends without running
     // destructors under them.
-    static fenwix::net::CurlNetwork network(fenwix::built_in_settings(), fenwix::net::InstallPlanCache::process_wide(),
-                                            {}, {.installed_sequence = &fenwix::installed_release_sequence});
+    // Made on a worker while the window is being made, instead of before it:
+    // the TLS stack loads and starts meanwhile. A request that comes first
+    // waits for it.
+    static fenwix::LazyNetwork network([] {
+        return std::make_unique<fenwix::net::CurlNetwork>(
+            fenwix::built_in_settings(), fenwix::net::InstallPlanCache::process_wide(), fenwix::net::NetOptions{},
+            fenwix::net::FreshnessInputs{.installed_sequence = &fenwix::installed_release_sequence});
+    });
+    fenwix::start_detached_worker([] { network.prepare(); });
     static fenwix::CommitGate commit_gate;
     static const fenwix::InstallServices install_services = [] {
         fenwix::InstallServices services = fenwix::default_install_services(network);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 
 // GDI+'s C++ headers use min and max unqualified, which NOMINMAX hides.
 namespace Gdiplus {
@@ -89,12 +90,67 @@ Com<IWICBitmapSource> decode_resource(IWICImagingFactory* imaging, int id) {
 
 }  // namespace
 
-std::expected<std::unique_ptr<Painter>, std::string> Painter::create() {
+PainterPreparation::PainterPreparation() {
+    try {
+        worker_ = std::thread([this] {
+            if (SUCCEEDED(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
+                                              reinterpret_cast<IUnknown**>(read_.write_factory.out())))) {
+                read_.write_factory->GetSystemFontCollection(read_.fonts.out(), FALSE);
+            }
+            const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+            {
+                Com<IWICImagingFactory> imaging;
+                if (SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                               IID_IWICImagingFactory, reinterpret_cast<void**>(imaging.out())))) {
+                    for (std::size_t i = 0; i < PICTURE_COUNT; ++i) {
+                        const Com<IWICBitmapSource> source = decode_resource(imaging.get(), PICTURE_RESOURCES[i]);
+                        Decoded decoded;
+                        if (!source || FAILED(source->GetSize(&decoded.width, &decoded.height))) {
+                            continue;
+                        }
+                        decoded.pixels.resize(std::size_t{decoded.width} * decoded.height * 4);
+                        if (SUCCEEDED(source->CopyPixels(nullptr, decoded.width * 4,
+                                                         static_cast<UINT>(decoded.pixels.size()),
+                                                         decoded.pixels.data()))) {
+                            read_.pictures[i] = std::move(decoded);
+                        }
+                    }
+                }
+            }
+            if (SUCCEEDED(com)) {
+                CoUninitialize();
+            }
+        });
+    } catch (const std::system_error&) {
+        // Painter::create reads it all itself.
+    }
+}
+
+PainterPreparation::~PainterPreparation() {
+    if (worker_.joinable()) {
+        worker_.join();
+    }
+}
+
+PainterPreparation::Read PainterPreparation::take() {
+    if (worker_.joinable()) {
+        worker_.join();
+    }
+    return std::exchange(read_, Read{});
+}
+
+std::expected<std::unique_ptr<Painter>, std::string> Painter::create(PainterPreparation::Read prepared) {
     std::unique_ptr<Painter> painter(new Painter);
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     painter->com_initialised_ = SUCCEEDED(com);
-    HRESULT result = DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
-                                         reinterpret_cast<IUnknown**>(painter->write_factory_.out()));
+    HRESULT result = S_OK;
+    if (prepared.write_factory && prepared.fonts) {
+        painter->write_factory_ = std::move(prepared.write_factory);
+        painter->fonts_ = std::move(prepared.fonts);
+    } else {
+        result = DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
+                                     reinterpret_cast<IUnknown**>(painter->write_factory_.out()));
+    }
     if (FAILED(result)) {
         return std::unexpected(hresult_text("DWriteCreateFactory", result));
     }
@@ -130,7 +186,7 @@ std::expected<std::unique_ptr<Painter>, std::string> Painter::create() {
     // that the system's collection holds, as the host's window picks it.
     const auto& families = DESIGN_TOKENS.type.families;
     painter->family_ = platform::win32::to_wide(families.front());
-    if (SUCCEEDED(painter->write_factory_->GetSystemFontCollection(fonts.out(), FALSE))) {
+    if (fonts || SUCCEEDED(painter->write_factory_->GetSystemFontCollection(fonts.out(), FALSE))) {
         for (std::string_view family : families) {
             const std::wstring wide = platform::win32::to_wide(family);
             UINT32 index = 0;
@@ -145,7 +201,18 @@ std::expected<std::unique_ptr<Painter>, std::string> Painter::create() {
     }
     painter->find_weights();
     for (std::size_t i = 0; i < PICTURE_COUNT; ++i) {
-        painter->sources_[i] = decode_resource(painter->imaging_.get(), PICTURE_RESOURCES[i]);
+        if (const auto& decoded = prepared.pictures[i]) {
+            Com<IWICBitmap> bitmap;
+            if (SUCCEEDED(painter->imaging_->CreateBitmapFromMemory(
+                    decoded->width, decoded->height, GUID_WICPixelFormat32bppPBGRA, decoded->width * 4,
+                    static_cast<UINT>(decoded->pixels.size()), const_cast<BYTE*>(decoded->pixels.data()),
+                    bitmap.out()))) {
+                bitmap->QueryInterface(IID_IWICBitmapSource, reinterpret_cast<void**>(painter->sources_[i].out()));
+            }
+        }
+        if (!painter->sources_[i]) {
+            painter->sources_[i] = decode_resource(painter->imaging_.get(), PICTURE_RESOURCES[i]);
+        }
     }
     return painter;
 }

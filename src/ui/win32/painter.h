@@ -9,9 +9,11 @@
 #include <expected>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -114,6 +116,42 @@ private:
     Interface* object_ = nullptr;
 };
 
+// What the painter reads from the system before it can draw, read on a
+// worker while the UI thread makes its first windows (under Wine that
+// thread waits there for the desktop process to start): the system's font
+// collection and the pictures decoded to pixels. Nothing crosses to the UI
+// thread but DirectWrite's objects, which belong to no COM apartment, and
+// plain pixels: the worker's apartment and its WIC objects stay on it.
+class PainterPreparation {
+public:
+    // A picture decoded: premultiplied BGRA, rows top-down, no padding.
+    struct Decoded {
+        UINT width = 0;
+        UINT height = 0;
+        std::vector<BYTE> pixels;
+    };
+    struct Read {
+        Com<IDWriteFactory> write_factory;
+        Com<IDWriteFontCollection> fonts;
+        std::array<std::optional<Decoded>, PICTURE_COUNT> pictures;
+    };
+
+    // Starts the worker. A worker that cannot start leaves everything to
+    // Painter::create.
+    PainterPreparation();
+    ~PainterPreparation();
+    PainterPreparation(const PainterPreparation&) = delete;
+    PainterPreparation& operator=(const PainterPreparation&) = delete;
+
+    // Waits for the worker and hands over what it read; empty after the first
+    // call.
+    Read take();
+
+private:
+    std::thread worker_;
+    Read read_;
+};
+
 // Draws the window in logical pixels into a 32-bit DIB section: shapes
 // with GDI+, text laid out by DirectWrite and rendered through its GDI
 // interop bitmap target, pictures decoded by WIC and scaled here. No Direct2D:
@@ -121,7 +159,8 @@ private:
 // a quarter of a second and some 235 MiB before the first frame.
 class Painter {
 public:
-    static std::expected<std::unique_ptr<Painter>, std::string> create();
+    // What `prepared` holds is used as it is; the rest is read here.
+    static std::expected<std::unique_ptr<Painter>, std::string> create(PainterPreparation::Read prepared = {});
     ~Painter();
     Painter(const Painter&) = delete;
     Painter& operator=(const Painter&) = delete;

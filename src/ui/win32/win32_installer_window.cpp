@@ -73,7 +73,7 @@ void Win32LineList::append(std::string line) {
 }
 
 std::expected<std::shared_ptr<Win32InstallerWindow>, std::string> Win32InstallerWindow::create(Win32Toolkit& toolkit) {
-    auto painter = Painter::create();
+    auto painter = Painter::create(toolkit.take_painter_preparation());
     if (!painter) {
         return std::unexpected(painter.error());
     }
@@ -114,9 +114,23 @@ std::expected<std::shared_ptr<Win32InstallerWindow>, std::string> Win32Installer
     self->layout();
     self->update_controls();
     self->retarget(Clock::now());
-    for (auto& page : self->page_opacity_) {
-        page.jump(page.target());
-    }
+    // The window opens in its settled state, as the host's window does: no
+    // fill, border or icon fades in from nothing at start-up.
+    const auto settle = [](auto& values) {
+        for (auto& value : values) {
+            value.jump(value.target());
+        }
+    };
+    settle(self->page_opacity_);
+    settle(self->step_fill_);
+    settle(self->step_border_);
+    settle(self->step_name_);
+    settle(self->control_fill_);
+    settle(self->control_border_);
+    settle(self->icon_opacity_);
+    settle(self->bar_opacity_);
+    self->field_focus_.jump(self->field_focus_.target());
+    self->progress_fill_.jump(self->progress_fill_.target());
     std::weak_ptr<Win32InstallerWindow> weak = self;
     toolkit.set_message_filter([weak](MSG& message) {
         auto strong = weak.lock();
@@ -533,7 +547,9 @@ void Win32InstallerWindow::set_scale(float scale) {
 }
 
 // How far in from the EDIT's left edge its first character starts, once the
-// field has text to measure; the field is moved out by as much.
+// field has text to measure; the field goes out from its place in the layout
+// by as much. The distance is the EDIT's own, wherever the field stands, so
+// measuring again after a new text leaves the field where it is.
 void Win32InstallerWindow::measure_edit_text_offset() {
     const HWND edit = control(Control::Folder);
     if (edit == nullptr || GetWindowTextLengthW(edit) == 0) {
@@ -544,12 +560,9 @@ void Win32InstallerWindow::measure_edit_text_offset() {
         return;
     }
     const int x = static_cast<short>(LOWORD(at));
-    if (x > 0) {
-        RECT place{};
-        GetWindowRect(edit, &place);
-        MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&place), 2);
-        MoveWindow(edit, place.left - x, place.top, place.right - place.left + x, place.bottom - place.top, FALSE);
-        edit_text_offset_ += x;
+    if (x > 0 && x != edit_text_offset_) {
+        edit_text_offset_ = x;
+        move_control(Control::Folder);
     }
 }
 
@@ -674,6 +687,8 @@ void Win32InstallerWindow::update_edit_font() {
         return;
     }
     SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(made), FALSE);
+    // A new font brings the EDIT's default margins back.
+    SendMessageW(edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
     edit_text_offset_ = 0;
     if (edit_font_ != nullptr) {
         DeleteObject(edit_font_);
@@ -727,19 +742,25 @@ void Win32InstallerWindow::layout() {
     layout_pages();
     update_edit_font();
 
-    // Each control on the physical pixels its rectangle covers.
     for (Control which : CONTROLS) {
-        const Rect r = control_rect(which);
-        const auto px = [this](float v) { return static_cast<int>(std::lround(v * scale_)); };
-        int left = px(r.x);
-        if (which == Control::Folder) {
-            // The EDIT puts its first character a few pixels in from its own
-            // left edge, even with no margins: the text itself starts at the padding.
-            left -= edit_text_offset_;
-        }
-        MoveWindow(control(which), left, px(r.y), px(r.right()) - left, px(r.bottom()) - px(r.y), FALSE);
+        move_control(which);
     }
     measure_edit_text_offset();
+    // A taller list may show rows past the last line: back into its range.
+    scroll_status(0, 0);
+}
+
+// A control on the physical pixels its rectangle covers.
+void Win32InstallerWindow::move_control(Control which) {
+    const Rect r = control_rect(which);
+    const auto px = [this](float v) { return static_cast<int>(std::lround(v * scale_)); };
+    int left = px(r.x);
+    if (which == Control::Folder) {
+        // The EDIT puts its first character a few pixels in from its own
+        // left edge, even with no margins: the text itself starts at the padding.
+        left -= edit_text_offset_;
+    }
+    MoveWindow(control(which), left, px(r.y), px(r.right()) - left, px(r.bottom()) - px(r.y), FALSE);
 }
 
 // ------------------------------------------------------- keyboard sizing
@@ -1171,7 +1192,13 @@ void Win32InstallerWindow::on_command(int id, int code) {
         }
         return;
     }
-    if (code != BN_CLICKED) {
+    // An owner-drawn button reports the second click of a double click as
+    // BN_DOUBLECLICKED, not as a click: on an option row it is one more toggle,
+    // as on a check box of the system's.
+    const bool option_row =
+        id == static_cast<int>(Control::DesktopShortcut) || id == static_cast<int>(Control::StartMenu) ||
+        id == static_cast<int>(Control::Launch);
+    if (code != BN_CLICKED && !(code == BN_DOUBLECLICKED && option_row)) {
         return;
     }
     const auto call = [](const std::function<void()>& handler) {
@@ -1334,6 +1361,14 @@ LRESULT CALLBACK Win32InstallerWindow::control_proc(HWND control, UINT message, 
             return checked ? BST_CHECKED : BST_UNCHECKED;
         } else if ((message == WM_SETFOCUS || message == WM_KILLFOCUS) &&
                    GetDlgCtrlID(control) != static_cast<int>(Control::Folder)) {
+            // A button that takes the focus paints its part at once: marked
+            // first, the picture it draws then is the one the window's paint
+            // shows, not one more drawing of it. One that loses it may still
+            // be the focus while it paints.
+            if (message == WM_SETFOCUS) {
+                self->redraw();
+                return CallWindowProcW(button_proc, control, message, wparam, lparam);
+            }
             const LRESULT result = CallWindowProcW(button_proc, control, message, wparam, lparam);
             self->redraw();
             return result;
@@ -1388,6 +1423,24 @@ LRESULT Win32InstallerWindow::handle_message(UINT message, WPARAM wparam, LPARAM
         }
         return HTCLIENT;
     }
+    case WM_ACTIVATE:
+        // DefWindowProc gives the keyboard to the window itself when it is
+        // active again; WM_SETFOCUS hands it back to the control that had it.
+        if (LOWORD(wparam) == WA_INACTIVE) {
+            const HWND focus = GetFocus();
+            refocus_ = focus != nullptr && IsChild(window_, focus) != 0 ? focus : nullptr;
+        }
+        break;
+    case WM_SETFOCUS:
+        if (const HWND had = std::exchange(refocus_, nullptr); had != nullptr) {
+            if (IsWindowVisible(had) != 0 && IsWindowEnabled(had) != 0) {
+                SetFocus(had);
+            } else {
+                place_focus();
+            }
+            return 0;
+        }
+        break;
     case WM_GETMINMAXINFO: {
         auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
         info->ptMinTrackSize.x = static_cast<LONG>(std::lround(s.window_min_width * scale_));

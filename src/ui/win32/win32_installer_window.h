@@ -239,6 +239,7 @@ private:
     void set_edit_text(const std::string& text);
     void update_edit_font();
     void measure_edit_text_offset();
+    void move_control(Control which);
     // The folder field's text as the EDIT paints it, with its selection in
     // the window's colours instead of the system's; into `into`, or the
     // control itself when that is null.
@@ -289,6 +290,8 @@ private:
     };
     std::optional<KeyboardSizing> sizing_;
     bool focus_from_keyboard_ = false;
+    // The control that had the keyboard when another window became active.
+    HWND refocus_ = nullptr;
     bool dragging_ = false;
     // The pointer's place in the window at the press, in physical pixels.
     PhysicalPosition grab_{};

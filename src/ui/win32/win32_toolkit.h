@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "installer/ui_toolkit.h"
+#include "ui/win32/painter.h"
 
 namespace fenwix::ui::win32 {
 
@@ -62,6 +63,10 @@ public:
     using MessageFilter = std::function<bool(MSG&)>;
     void set_message_filter(MessageFilter filter) { filter_ = std::move(filter); }
 
+    // What the first window's painter needs from the system, read since the
+    // toolkit was made; empty for later windows.
+    PainterPreparation::Read take_painter_preparation() { return preparation_.take(); }
+
     // What the loop does with each message it takes: the window's own
     // handling first (its keys), then Windows'.
     void dispatch(MSG& message);
@@ -69,6 +74,8 @@ public:
 private:
     static LRESULT CALLBACK post_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
+    // First: it reads while the first window waits for the window system.
+    PainterPreparation preparation_;
     std::shared_ptr<PostQueue> queue_ = std::make_shared<PostQueue>();
     HWND post_window_ = nullptr;
     DWORD ui_thread_ = 0;

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -1318,6 +1319,153 @@ TEST_F(Win32WindowRead, AnObjectKeptAfterItsElementWentAnswersThatItIsGone) {
     EXPECT_EQ(box->get_accName(self, &name), CO_E_OBJNOTCONNECTED);
     box->Release();
     root->Release();
+}
+
+// The start-up: the first window of a toolkit takes what the toolkit read
+// for its painter meanwhile, and it opens as it will stay.
+TEST(Win32WindowStart, OpensSettledAndItsFirstPaintIsTheSettledPicture) {
+    Win32Toolkit toolkit;
+    auto created = Win32InstallerWindow::create(toolkit);
+    ASSERT_TRUE(created.has_value()) << created.error();
+    const auto& window = *created;
+    EXPECT_FALSE(window->animating()) << "nothing fades in from the state the window is made in";
+    ASSERT_TRUE(window->show().has_value());
+    EXPECT_FALSE(window->animating()) << "the paint of show() drew the settled picture";
+}
+
+TEST(Win32WindowStart, TheToolkitReadsTheFontsAndEveryPictureOnceForTheFirstPainter) {
+    Win32Toolkit toolkit;
+    PainterPreparation::Read read = toolkit.take_painter_preparation();
+    EXPECT_TRUE(read.write_factory);
+    EXPECT_TRUE(read.fonts);
+    for (std::size_t i = 0; i < PICTURE_COUNT; ++i) {
+        ASSERT_TRUE(read.pictures[i].has_value()) << "picture " << i;
+        const auto& picture = *read.pictures[i];
+        EXPECT_EQ(picture.width, 64u) << "picture " << i;
+        EXPECT_EQ(picture.height, 64u) << "picture " << i;
+        EXPECT_EQ(picture.pixels.size(), std::size_t{64} * 64 * 4) << "picture " << i;
+        EXPECT_TRUE(std::ranges::any_of(picture.pixels, [](BYTE b) { return b != 0; })) << "picture " << i;
+    }
+    const PainterPreparation::Read again = toolkit.take_painter_preparation();
+    EXPECT_FALSE(again.fonts);
+    EXPECT_FALSE(again.pictures[0].has_value());
+}
+
+TEST(Win32WindowStart, TheFirstWindowDrawsAsOneThatReadItsFontsAndPicturesItself) {
+    Win32Toolkit toolkit;
+    auto prepared = Win32InstallerWindow::create(toolkit);  // takes the toolkit's preparation
+    ASSERT_TRUE(prepared.has_value()) << prepared.error();
+    auto itself = Win32InstallerWindow::create(toolkit);  // finds it taken
+    ASSERT_TRUE(itself.has_value()) << itself.error();
+    const PhysicalSize size = (*prepared)->physical_size();
+    ASSERT_EQ(size, (*itself)->physical_size());
+    const int width = static_cast<int>(size.width);
+    const int height = static_cast<int>(size.height);
+    int differing = 0;
+    std::set<std::uint32_t> colours;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const auto a = (*prepared)->pixel(x, y);
+            ASSERT_TRUE(a.has_value()) << x << "," << y;
+            colours.insert(*a);
+            if (a != (*itself)->pixel(x, y)) {
+                ++differing;
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0) << "of " << width << "x" << height;
+    EXPECT_GT(colours.size(), 50u) << "a picture with its frame, text and logo drawn";
+}
+
+}  // namespace
+}  // namespace fenwix::ui::win32
+
+namespace fenwix::ui::win32 {
+namespace {
+
+// The field's first character, in the window's client pixels.
+int first_character_x(HWND window, HWND field) {
+    const LRESULT at = SendMessageW(field, EM_POSFROMCHAR, 0, 0);
+    POINT p{static_cast<short>(LOWORD(at)), 0};
+    MapWindowPoints(field, window, &p, 1);
+    return p.x;
+}
+
+// The controller rewrites the field (Reset, a picked folder, Next adding the
+// product folder): the text stays where the first write put it.
+TEST_F(Win32Window, TheFieldsTextStaysPutWhenTheControllerRewritesIt) {
+    window_->set_current_page(WizardPage::Location);
+    window_->set_install_path("C:\\one");
+    settle();
+    const HWND field = window_->control(Control::Folder);
+    const int first = first_character_x(window_->handle(), field);
+    const RECT place = client_rect_of(field);
+    for (const char* path : {"C:\\two", "C:\\three\\Fenwix", "D:\\", "C:\\one"}) {
+        window_->set_install_path(path);
+        settle();
+        EXPECT_EQ(first_character_x(window_->handle(), field), first) << path;
+        EXPECT_EQ(client_rect_of(field).left, place.left) << path;
+    }
+}
+
+// Two quick clicks on an option row are two clicks, as on the host's window.
+TEST_F(Win32Window, ADoubleClickOnAnOptionRowTogglesItTwice) {
+    const HWND row = window_->control(Control::StartMenu);
+    RECT r{};
+    GetClientRect(row, &r);
+    const LPARAM middle = MAKELPARAM(r.right / 2, r.bottom / 2);
+    for (UINT message : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}) {
+        PostMessageW(row, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, middle);
+    }
+    pump_waiting();
+    settle();
+    EXPECT_TRUE(window_->add_to_start_menu()) << "toggled once only: the second click was lost";
+}
+
+// Another window comes to the front and goes (the folder picker, Alt+Tab):
+// the keyboard is back where it was, not on the window itself.
+TEST_F(Win32Window, FocusComesBackToItsControlWhenTheWindowIsActiveAgain) {
+    for (const WizardPage page : {WizardPage::Welcome, WizardPage::Location}) {
+        window_->set_current_page(page);
+        settle();
+        const HWND had = GetFocus();
+        ASSERT_NE(had, window_->handle());
+        const HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr,
+                                           nullptr, GetModuleHandleW(nullptr), nullptr);
+        ASSERT_NE(other, nullptr);
+        SetForegroundWindow(other);
+        SetActiveWindow(other);
+        ASSERT_TRUE(pump_until([&] { return GetActiveWindow() == other; }));
+        DestroyWindow(other);
+        SetForegroundWindow(window_->handle());
+        SetActiveWindow(window_->handle());
+        ASSERT_TRUE(pump_until([&] { return GetActiveWindow() == window_->handle(); }));
+        settle();
+        EXPECT_EQ(GetFocus(), had) << "page " << static_cast<int>(page) << ": focus is on "
+                                   << (GetFocus() == window_->handle() ? "the window itself" : "another window");
+    }
+}
+
+// The window grows once the lines have stopped coming: the newest line stays
+// at the list's bottom and the handle inside its track.
+TEST_F(Win32Window, GrowingTheWindowKeepsTheStatusListInItsRange) {
+    window_->set_current_page(WizardPage::Installation);
+    auto lines = window_->make_line_list();
+    window_->set_log_lines(lines);
+    for (int i = 0; i < 60; ++i) {
+        lines->append(fmt::format("Downloading file {}...", i));
+    }
+    window_->set_log_line_count(60);
+    window_->set_install_finished(true);
+    settle();
+    window_->set_logical_size(static_cast<float>(WINDOW_WIDTH), static_cast<float>(WINDOW_HEIGHT) + 300);
+    settle();
+    const Rect list = window_->pages().installation.list;
+    const float row = static_cast<float>(T.sizes.status_row_height);
+    EXPECT_LE(window_->status_scroll(), std::max(0.0f, row * 60 - list.height));
+    if (const auto bar = window_->scroll_bar(true)) {
+        EXPECT_LE(bar->handle.bottom(), list.bottom()) << "the handle is drawn below its track";
+    }
 }
 
 }  // namespace
