@@ -803,6 +803,89 @@ Painter::LineMetrics Painter::line_metrics(const TextStyle& style) {
     return metrics;
 }
 
+namespace {
+
+// One axis of a picture's resampling: the source pixels each target pixel
+// takes, from `first` on, with their weights.
+struct Taps {
+    int first = 0;
+    std::vector<float> weights;
+};
+
+// As the host's toolkit scales a picture when it loads it: shrinking, each
+// pixel is the average of the source area it covers; growing, it lies
+// linearly between the two source pixels whose centres are nearest.
+std::vector<Taps> resampling_taps(int from, int to) {
+    std::vector<Taps> taps(static_cast<std::size_t>(to));
+    const double ratio = static_cast<double>(from) / to;
+    for (int i = 0; i < to; ++i) {
+        Taps& tap = taps[static_cast<std::size_t>(i)];
+        if (to < from) {
+            const double start = i * ratio;
+            const double end = (i + 1) * ratio;
+            tap.first = static_cast<int>(std::floor(start));
+            for (int s = tap.first; s < end && s < from; ++s) {
+                const double cover = std::min<double>(s + 1, end) - std::max<double>(s, start);
+                tap.weights.push_back(static_cast<float>(cover / ratio));
+            }
+        } else {
+            const double centre = std::clamp((i + 0.5) * ratio - 0.5, 0.0, static_cast<double>(from - 1));
+            tap.first = static_cast<int>(std::floor(centre));
+            const double t = centre - tap.first;
+            tap.weights.push_back(static_cast<float>(1 - t));
+            if (tap.first + 1 < from) {
+                tap.weights.push_back(static_cast<float>(t));
+            }
+        }
+    }
+    return taps;
+}
+
+// Premultiplied BGRA pixels of `width` by `height` scaled to `to_width` by `to_height`.
+std::vector<std::uint32_t> resampled(const std::vector<std::uint32_t>& pixels, int width, int height, int to_width,
+                                     int to_height) {
+    const std::vector<Taps> across = resampling_taps(width, to_width);
+    const std::vector<Taps> down = resampling_taps(height, to_height);
+    // Rows first, into floats per channel, then the columns of that.
+    std::vector<float> rows(static_cast<std::size_t>(to_width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < to_width; ++x) {
+            const Taps& tap = across[static_cast<std::size_t>(x)];
+            float* out = &rows[(static_cast<std::size_t>(y) * to_width + x) * 4];
+            for (std::size_t k = 0; k < tap.weights.size(); ++k) {
+                const std::uint32_t p = pixels[static_cast<std::size_t>(y) * width + tap.first + k];
+                for (int c = 0; c < 4; ++c) {
+                    out[c] += tap.weights[k] * static_cast<float>((p >> (8 * c)) & 0xFF);
+                }
+            }
+        }
+    }
+    std::vector<std::uint32_t> scaled(static_cast<std::size_t>(to_width) * to_height);
+    for (int y = 0; y < to_height; ++y) {
+        const Taps& tap = down[static_cast<std::size_t>(y)];
+        for (int x = 0; x < to_width; ++x) {
+            float sum[4] = {};
+            for (std::size_t k = 0; k < tap.weights.size(); ++k) {
+                const float* in = &rows[((tap.first + k) * to_width + x) * 4];
+                for (int c = 0; c < 4; ++c) {
+                    sum[c] += tap.weights[k] * in[c];
+                }
+            }
+            const auto alpha = static_cast<std::uint32_t>(std::clamp(std::lround(sum[3]), 0L, 255L));
+            std::uint32_t pixel = alpha << 24;
+            for (int c = 0; c < 3; ++c) {
+                // Premultiplied: no channel above the alpha.
+                pixel |= static_cast<std::uint32_t>(std::clamp(std::lround(sum[c]), 0L, static_cast<long>(alpha)))
+                         << (8 * c);
+            }
+            scaled[static_cast<std::size_t>(y) * to_width + x] = pixel;
+        }
+    }
+    return scaled;
+}
+
+}  // namespace
+
 const std::vector<std::uint32_t>* Painter::pixels(Picture picture, int width, int height) {
     const auto index = static_cast<std::size_t>(picture);
     Scaled& scaled = pictures_[index];
@@ -813,26 +896,31 @@ const std::vector<std::uint32_t>* Painter::pixels(Picture picture, int width, in
     if (!sources_[index] || width <= 0 || height <= 0) {
         return nullptr;
     }
-    // Scaled down once, with WIC's high-quality filter, to the pixels it covers.
-    Com<IWICBitmapScaler> scaler;
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    if (FAILED(imaging_->CreateBitmapScaler(scaler.out())) ||
-        FAILED(scaler->Initialize(sources_[index].get(), static_cast<UINT>(width), static_cast<UINT>(height),
-                                  WICBitmapInterpolationModeFant)) ||
-        FAILED(scaler->CopyPixels(nullptr, static_cast<UINT>(width) * 4, static_cast<UINT>(pixels.size() * 4),
-                                  reinterpret_cast<BYTE*>(pixels.data())))) {
+    // Scaled once to the size it is drawn at, by our own filter rather than
+    // WIC's: Wine's Fant scaler moves the edges by up to a pixel.
+    UINT source_width = 0;
+    UINT source_height = 0;
+    if (FAILED(sources_[index]->GetSize(&source_width, &source_height)) || source_width == 0 || source_height == 0) {
+        return nullptr;
+    }
+    std::vector<std::uint32_t> source(static_cast<std::size_t>(source_width) * source_height);
+    if (FAILED(sources_[index]->CopyPixels(nullptr, source_width * 4, static_cast<UINT>(source.size() * 4),
+                                           reinterpret_cast<BYTE*>(source.data())))) {
         return nullptr;
     }
     scaled.width = width;
     scaled.height = height;
-    scaled.pixels = std::move(pixels);
+    scaled.pixels = resampled(source, static_cast<int>(source_width), static_cast<int>(source_height), width, height);
     return &scaled.pixels;
 }
 
 void Painter::picture(Picture picture, Rect rect, float opacity) {
-    // Square pictures drawn into a square: fitting keeps the whole rectangle.
-    const int width = static_cast<int>(std::lround(rect.width * scale_));
-    const int height = static_cast<int>(std::lround(rect.height * scale_));
+    // As the host's toolkit draws a picture given a source size: scaled
+    // when loaded to its size in logical pixels, whatever the display's
+    // scale, then stretched linearly over its exact rectangle in physical
+    // pixels, which at 125 % starts and ends on half pixels.
+    const int width = static_cast<int>(std::lround(rect.width));
+    const int height = static_cast<int>(std::lround(rect.height));
     const std::vector<std::uint32_t>* source = pixels(picture, width, height);
     opacity *= fade_opacity();
     if (source == nullptr || bits_ == nullptr || opacity <= 0) {
@@ -842,33 +930,57 @@ void Painter::picture(Picture picture, Rect rect, float opacity) {
         graphics_->Flush(Gdiplus::FlushIntentionSync);
     }
     GdiFlush();
-    // On whole physical pixels, so the scaled picture is copied 1:1, and
-    // blended as premultiplied pixels over the buffer, within the clips.
-    const int left = static_cast<int>(std::lround(rect.x * scale_));
-    const int top = static_cast<int>(std::lround(rect.y * scale_));
-    RECT area{left, top, left + width, top + height};
-    RECT bounds{0, 0, width_, height_};
-    if (!clips_.empty()) {
-        bounds = clips_.back();
-    }
-    if (!IntersectRect(&area, &area, &bounds)) {
+    const RECT area = pixel_area(rect);
+    if (area.right <= area.left || area.bottom <= area.top) {
         return;
     }
-    const int scale = static_cast<int>(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 255.0f));
-    for (int y = area.top; y < area.bottom; ++y) {
-        const std::uint32_t* in = source->data() + static_cast<std::ptrdiff_t>(y - top) * width - left;
+    // Where each target pixel's centre falls in the scaled picture: the
+    // pixel it lies in and how far towards the next one.
+    struct Sample {
+        int at = 0;
+        int next = 0;
+        float t = 0;
+    };
+    const auto samples = [](LONG from, LONG to, double start, double length, int size) {
+        std::vector<Sample> out;
+        for (LONG i = from; i < to; ++i) {
+            const double u = std::clamp((i + 0.5 - start) * size / length - 0.5, 0.0, static_cast<double>(size - 1));
+            Sample s;
+            s.at = static_cast<int>(std::floor(u));
+            s.next = std::min(s.at + 1, size - 1);
+            s.t = static_cast<float>(u - s.at);
+            out.push_back(s);
+        }
+        return out;
+    };
+    const std::vector<Sample> columns = samples(area.left, area.right, static_cast<double>(rect.x) * scale_,
+                                                static_cast<double>(rect.width) * scale_, width);
+    const std::vector<Sample> rows = samples(area.top, area.bottom, static_cast<double>(rect.y) * scale_,
+                                             static_cast<double>(rect.height) * scale_, height);
+    const float alpha_scale = std::clamp(opacity, 0.0f, 1.0f);
+    for (LONG y = area.top; y < area.bottom; ++y) {
+        const Sample& row = rows[static_cast<std::size_t>(y - area.top)];
+        const std::uint32_t* upper = source->data() + static_cast<std::ptrdiff_t>(row.at) * width;
+        const std::uint32_t* lower = source->data() + static_cast<std::ptrdiff_t>(row.next) * width;
         std::uint32_t* out = bits_ + y * stride_;
-        for (int x = area.left; x < area.right; ++x) {
-            const std::uint32_t s = in[x];
-            const int a = static_cast<int>(s >> 24) * scale / 255;
+        for (LONG x = area.left; x < area.right; ++x) {
+            const Sample& column = columns[static_cast<std::size_t>(x - area.left)];
+            float channel[4];
+            for (int c = 0; c < 4; ++c) {
+                const auto at = [c](std::uint32_t p) { return static_cast<float>((p >> (8 * c)) & 0xFF); };
+                const float top = at(upper[column.at]) + (at(upper[column.next]) - at(upper[column.at])) * column.t;
+                const float bottom = at(lower[column.at]) + (at(lower[column.next]) - at(lower[column.at])) * column.t;
+                channel[c] = (top + (bottom - top) * row.t) * alpha_scale;
+            }
+            const int a = static_cast<int>(std::lround(channel[3]));
             if (a == 0) {
                 continue;
             }
             std::uint32_t mixed = 0;
-            for (int shift = 0; shift < 24; shift += 8) {
-                const int sc = static_cast<int>((s >> shift) & 0xFF) * scale / 255;
-                const int dc = static_cast<int>((out[x] >> shift) & 0xFF);
-                mixed |= static_cast<std::uint32_t>(std::min(255, sc + (dc * (255 - a) + 127) / 255)) << shift;
+            for (int c = 0; c < 3; ++c) {
+                const int sc = static_cast<int>(std::lround(channel[c]));
+                const int dc = static_cast<int>((out[x] >> (8 * c)) & 0xFF);
+                mixed |= static_cast<std::uint32_t>(std::min(255, sc + (dc * (255 - a) + 127) / 255)) << (8 * c);
             }
             out[x] = mixed | (out[x] & 0xFF000000u);
         }

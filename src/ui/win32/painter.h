@@ -154,7 +154,7 @@ private:
 
 // Draws the window in logical pixels into a 32-bit DIB section: shapes
 // with GDI+, text laid out by DirectWrite and rendered through its GDI
-// interop bitmap target, pictures decoded and scaled by WIC. No Direct2D:
+// interop bitmap target, pictures decoded by WIC and scaled here. No Direct2D:
 // under Wine it runs on Direct3D, OpenGL and a software renderer, which cost
 // a quarter of a second and some 235 MiB before the first frame.
 class Painter {

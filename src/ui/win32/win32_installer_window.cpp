@@ -378,7 +378,15 @@ PhysicalSize Win32InstallerWindow::physical_size() const {
 }
 
 void Win32InstallerWindow::set_physical_position(PhysicalPosition position) {
-    SetWindowPos(window_, nullptr, position.x, position.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // As the host's toolkit places its window: on the nearest whole logical
+    // pixel, scaled back with a half rounded up, so that a window centred
+    // with half a logical pixel to spare lands where the host's does.
+    const auto placed = [this](std::int32_t v) {
+        const double logical = static_cast<double>(std::lround(static_cast<double>(v) / scale_));
+        return static_cast<int>(std::floor(logical * scale_ + 0.5));
+    };
+    SetWindowPos(window_, nullptr, placed(position.x), placed(position.y), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Win32InstallerWindow::set_logical_position(LogicalPosition position) {

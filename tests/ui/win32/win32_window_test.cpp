@@ -27,6 +27,7 @@
 
 #include "installer/frame_layout.h"
 #include "installer/wizard_pages.h"
+#include "integration/window_placement.h"
 #include "platform/win32/wide_text.h"
 #include "ui/accessible_pages.h"
 #include "ui/window_cases.h"
@@ -145,6 +146,33 @@ protected:
     void click(Control which) {
         SendMessageW(window_->control(which), BM_CLICK, 0, 0);
         settle();
+    }
+
+    // The box of the pixels in `within` that stand out from `under` by more
+    // than 40 % of the strongest difference there: where a picture or a
+    // label is drawn, whatever the levels of its anti-aliased edges.
+    RECT drawn_box(const RectF& within, Pixel under) const {
+        const RECT area{px(within.x), px(within.y), px(within.right()), px(within.bottom())};
+        const auto difference = [&](int x, int y) {
+            const Pixel got = pixel_of(window_->pixel(x, y).value_or(0));
+            return std::max({std::abs(got.r - under.r), std::abs(got.g - under.g), std::abs(got.b - under.b)});
+        };
+        int strongest = 0;
+        for (int y = area.top; y < area.bottom; ++y) {
+            for (int x = area.left; x < area.right; ++x) {
+                strongest = std::max(strongest, difference(x, y));
+            }
+        }
+        RECT drawn{area.right, area.bottom, area.left, area.top};
+        for (int y = area.top; y < area.bottom; ++y) {
+            for (int x = area.left; x < area.right; ++x) {
+                if (difference(x, y) * 10 > strongest * 4) {
+                    drawn = RECT{std::min(drawn.left, LONG(x)), std::min(drawn.top, LONG(y)),
+                                 std::max(drawn.right, LONG(x + 1)), std::max(drawn.bottom, LONG(y + 1))};
+                }
+            }
+        }
+        return drawn;
     }
 
     Win32Toolkit toolkit_;
@@ -341,6 +369,35 @@ TEST_F(Win32Window, DraggingTheTitleBarKeepsThePointersPlaceInTheWindow) {
     EXPECT_EQ(window_->physical_position(), dragged_to(290, 10));
 }
 
+// Where the host's window went when centred on a 3840x2160 display (the
+// Windows end-to-end check's log of the Qt program): the half pixel left
+// over at 125 % and 150 % rounded up, through whole logical pixels.
+struct CentredCase {
+    int dpi;
+    PhysicalPosition place;
+};
+const CentredCase CENTRED_CASES[] = {{96, {1495, 790}}, {120, {1388, 718}}, {144, {1283, 645}}, {192, {1070, 500}}};
+
+TEST_F(Win32Window, CentredOnTheDisplayItLandsWhereTheHostsWindowDoes) {
+    const int dpi = static_cast<int>(std::lround(scale() * 96));
+    const auto found = std::find_if(std::begin(CENTRED_CASES), std::end(CENTRED_CASES),
+                                    [dpi](const CentredCase& c) { return c.dpi == dpi; });
+    const auto display = toolkit_.display_list()();
+    ASSERT_TRUE(display.has_value());
+    ASSERT_FALSE(display->empty());
+    if (found == std::end(CENTRED_CASES) || display->front().width != 3840 || display->front().height != 2160) {
+        GTEST_SKIP() << "no place of the host's window known for this display";
+    }
+    window_->set_logical_size(static_cast<float>(WINDOW_WIDTH), static_cast<float>(WINDOW_HEIGHT));
+    settle();
+    const auto sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
+    const auto centred = center_window(toolkit_.display_list(), sleep, window_->physical_size());
+    ASSERT_TRUE(centred.has_value()) << centred.error();
+    window_->set_physical_position(*centred);
+    settle();
+    EXPECT_EQ(window_->physical_position(), found->place);
+}
+
 void expect_same_frame(const FrameLayout& got, const FrameLayout& want) {
     EXPECT_EQ(got.title_bar, want.title_bar);
     EXPECT_EQ(got.close_button, want.close_button);
@@ -432,6 +489,55 @@ TEST_F(Win32Window, TheFrameIsDrawnInThePalette) {
     const Pixel shade = pixel_of(*at(600, f.title_bar.bottom() + 1));
     EXPECT_LT(shade.b, panel.b - 3) << "title bar shadow";
     EXPECT_TRUE(looks_like(at(600, f.title_bar.bottom() + 30), panel)) << "the shadow has faded out";
+}
+
+// Where the pictures come out at each scale, in physical pixels of the
+// 850-pixel-wide window, as the host's window draws them: the box of the
+// pixels that stand out from what lies beneath by more than 40 % of the
+// strongest difference, which holds whatever the anti-aliasing's levels.
+struct PictureBoxes {
+    int dpi;
+    RECT minimize, maximize, close, logo;  // left, top, right, bottom
+};
+constexpr RECT box(int x, int y, int width, int height) { return RECT{x, y, x + width, y + height}; }
+const PictureBoxes PICTURE_BOXES[] = {
+    {96, box(726, 24, 14, 2), box(768, 18, 14, 14), box(811, 19, 12, 12), box(87, 84, 46, 43)},
+    {120, box(907, 30, 18, 3), box(960, 22, 18, 18), box(1014, 24, 15, 15), box(109, 105, 57, 54)},
+    {144, box(1089, 36, 21, 3), box(1152, 27, 21, 21), box(1216, 28, 19, 19), box(130, 126, 69, 64)},
+    {192, box(1452, 48, 28, 4), box(1536, 36, 28, 28), box(1622, 38, 24, 24), box(174, 168, 92, 86)},
+};
+
+TEST_F(Win32Window, ThePicturesCoverThePixelsTheHostsWindowGivesThem) {
+    const int dpi = static_cast<int>(std::lround(scale() * 96));
+    const auto found = std::find_if(std::begin(PICTURE_BOXES), std::end(PICTURE_BOXES),
+                                    [dpi](const PictureBoxes& b) { return b.dpi == dpi; });
+    if (found == std::end(PICTURE_BOXES)) {
+        GTEST_SKIP() << "no pictures of the host's window at " << dpi << " DPI";
+    }
+    window_->set_logical_size(static_cast<float>(WINDOW_WIDTH), static_cast<float>(WINDOW_HEIGHT));
+    settle();
+    const Palette& p = T.palette;
+    const FrameLayout f = window_->frame();
+    const auto expect_box = [](const char* name, RECT got, RECT want) {
+        EXPECT_TRUE(EqualRect(&got, &want) != 0)
+            << fmt::format("{}: {}x{} at {},{}, expected {}x{} at {},{}", name, got.right - got.left,
+                           got.bottom - got.top, got.left, got.top, want.right - want.left, want.bottom - want.top,
+                           want.left, want.top);
+    };
+    const Pixel bar = opaque(p.title_bar);
+    expect_box("minimize", drawn_box(f.minimize_button, bar), found->minimize);
+    expect_box("maximize", drawn_box(f.maximize_button, bar), found->maximize);
+    expect_box("close", drawn_box(f.close_button, bar), found->close);
+    // The logo's soft right and bottom edges differ from the host's by a few
+    // levels, enough to move their 40 % line by a pixel at 150 %: its place
+    // is exact, its size within a pixel.
+    const RectF around_logo{f.logo.x - 2, f.logo.y - 2, f.logo.width + 4, f.logo.height + 4};
+    const RECT logo = drawn_box(around_logo, over(p.sidebar, opaque(p.panel)));
+    const RECT& want = found->logo;
+    EXPECT_EQ(logo.left, want.left) << "logo";
+    EXPECT_EQ(logo.top, want.top) << "logo";
+    EXPECT_NEAR(logo.right - logo.left, want.right - want.left, 1) << "logo";
+    EXPECT_NEAR(logo.bottom - logo.top, want.bottom - want.top, 1) << "logo";
 }
 
 // A line one logical pixel thick covers the physical rows (or columns)
