@@ -777,8 +777,11 @@ float Painter::line_height(const TextStyle& style) {
 }
 
 // A line is as high as the face's ascent and descent together at the pixel
-// size, rounded up to a whole pixel, as the host's toolkit sizes a text item;
-// the baseline lies the unrounded ascent below the line's top.
+// size, rounded up to a whole logical pixel, as the host's toolkit sizes a
+// text item: it lays text out at the logical size and only then scales, so a
+// 12-pixel line is 17 logical pixels at every scale (21.25 physical at 125 %,
+// where rounding in physical pixels gave 21). The baseline lies the unrounded
+// ascent below the line's top.
 Painter::LineMetrics Painter::line_metrics(const TextStyle& style) {
     const auto key = std::make_pair(static_cast<int>(std::lround(style.size * 100)), style.weight);
     if (auto found = metrics_.find(key); found != metrics_.end()) {
@@ -792,12 +795,11 @@ Painter::LineMetrics Painter::line_metrics(const TextStyle& style) {
                                                DWRITE_FONT_STRETCH_NORMAL, DWRITE_FONT_STYLE_NORMAL, font.out()))) {
         DWRITE_FONT_METRICS design{};
         font->GetMetrics(&design);
-        // In physical pixels, where the toolkit rounds.
-        const float per_unit = style.size * scale_ / static_cast<float>(design.designUnitsPerEm);
+        const float per_unit = style.size / static_cast<float>(design.designUnitsPerEm);
         const float ascent = static_cast<float>(design.ascent) * per_unit;
         const float height = std::ceil(static_cast<float>(design.ascent + design.descent) * per_unit - 0.001f);
-        metrics.ascent = ascent / scale_;
-        metrics.descent = (height - ascent) / scale_;
+        metrics.ascent = ascent;
+        metrics.descent = height - ascent;
     }
     metrics_.emplace(key, metrics);
     return metrics;

@@ -208,8 +208,9 @@ private:
     Painter() = default;
     IDWriteTextFormat* format(const TextStyle& style);
     Rect snapped(Rect rect) const;
-    // A line's ascent and descent in this style, each rounded to whole
-    // pixels as the host's toolkit lays text out; lines are that far apart.
+    // A line's ascent and descent in this style, in logical pixels, their sum
+    // a whole logical pixel as the host's toolkit lays text out; lines are
+    // that far apart.
     struct LineMetrics {
         float ascent = 0;
         float descent = 0;

@@ -601,6 +601,51 @@ TEST_F(Win32Window, OnePixelLinesLieOnTheRowsTheHostsWindowGivesThem) {
     expect_line({"the done step's first row", false, step_top, step_top + 1, 100, over(p.hairline, sidebar), true, false});
 }
 
+// The host's window lays text out in logical pixels, so a line is a whole
+// number of logical pixels high at every scale (the 12-pixel style 17, the
+// 14-pixel heading 20) and whatever stands below text lands on the same
+// logical row. The rows are those of the host's Location page, photographed
+// at 96, 120, 144 and 192 DPI.
+TEST_F(Win32Window, WhatStandsBelowTextLiesOnTheRowsTheHostsWindowGivesIt) {
+    const Palette& p = T.palette;
+    const Pixel panel = opaque(p.panel);
+    const Pixel card = over(p.card_top, panel);
+    const Pixel field = over(p.field, card);
+    window_->set_current_page(WizardPage::Location);
+    settle();
+    const LocationLayout& l = window_->pages().location;
+    // Below the title and the description; below the heading and the two
+    // lines of the folder explanation; below the Reset button.
+    EXPECT_FLOAT_EQ(l.card.y, 161);
+    EXPECT_FLOAT_EQ(l.field.y, 259);
+    EXPECT_FLOAT_EQ(l.card.bottom(), 363);
+    const auto edge = [&](double logical) { return static_cast<int>(std::floor(logical * scale() + 0.5)); };
+    const int column = px(500);
+    struct RowCase {
+        const char* name;
+        double logical;  // the row looked at, from its first physical pixel
+        int offset;      // physical pixels from there
+        Pixel colour;
+        bool same;       // whether it is that colour, or anything else
+    };
+    const RowCase rows[] = {
+        {"the card above the field", 259, -1, card, true},
+        {"the field's first row inside its border", 260, 0, field, true},
+        {"the card's last row", 363, -1, panel, false},
+        {"the panel below the card", 363, 0, panel, true},
+    };
+    for (const RowCase& r : rows) {
+        const int row = edge(r.logical) + r.offset;
+        SCOPED_TRACE(fmt::format("{}: row {} at column {}", r.name, row, column));
+        const auto got = window_->pixel(column, row);
+        if (r.same) {
+            EXPECT_TRUE(looks_like(got, r.colour, 3));
+        } else {
+            EXPECT_FALSE(looks_like(got, r.colour, 3));
+        }
+    }
+}
+
 TEST_F(Win32Window, MaximizingSwapsTheButtonAndStretchesOnlyThePageColumn) {
     window_->set_maximized(true);
     ASSERT_TRUE(pump_until([&] { return window_->is_maximized(); }));
