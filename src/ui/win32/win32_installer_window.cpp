@@ -72,6 +72,22 @@ void Win32LineList::append(std::string line) {
     }
 }
 
+template <typename Self, typename Visit>
+void Win32InstallerWindow::visit_animations(Self& self, Visit&& visit) {
+    const auto each = [&visit](auto&... values) {
+        const auto all = [&visit](auto& row) {
+            for (auto& value : row) {
+                visit(value);
+            }
+        };
+        (all(values), ...);
+    };
+    each(self.page_opacity_, self.step_fill_, self.step_border_, self.step_name_, self.control_fill_,
+         self.control_border_, self.icon_opacity_, self.bar_opacity_);
+    visit(self.field_focus_);
+    visit(self.progress_fill_);
+}
+
 std::expected<std::shared_ptr<Win32InstallerWindow>, std::string> Win32InstallerWindow::create(Win32Toolkit& toolkit) {
     auto painter = Painter::create(toolkit.take_painter_preparation());
     if (!painter) {
@@ -116,21 +132,7 @@ std::expected<std::shared_ptr<Win32InstallerWindow>, std::string> Win32Installer
     self->retarget(Clock::now());
     // The window opens in its settled state, as the host's window does: no
     // fill, border or icon fades in from nothing at start-up.
-    const auto settle = [](auto& values) {
-        for (auto& value : values) {
-            value.jump(value.target());
-        }
-    };
-    settle(self->page_opacity_);
-    settle(self->step_fill_);
-    settle(self->step_border_);
-    settle(self->step_name_);
-    settle(self->control_fill_);
-    settle(self->control_border_);
-    settle(self->icon_opacity_);
-    settle(self->bar_opacity_);
-    self->field_focus_.jump(self->field_focus_.target());
-    self->progress_fill_.jump(self->progress_fill_.target());
+    visit_animations(*self, [](auto& value) { value.jump(value.target()); });
     std::weak_ptr<Win32InstallerWindow> weak = self;
     toolkit.set_message_filter([weak](MSG& message) {
         auto strong = weak.lock();
@@ -530,12 +532,9 @@ bool Win32InstallerWindow::animating() const {
 }
 
 bool Win32InstallerWindow::moving(Clock::time_point now) const {
-    const auto any = [now](const auto& values) {
-        return std::ranges::any_of(values, [now](const auto& value) { return value.running(now); });
-    };
-    return any(page_opacity_) || any(step_fill_) || any(step_border_) || any(step_name_) || any(control_fill_) ||
-           any(control_border_) || any(icon_opacity_) || field_focus_.running(now) || progress_fill_.running(now) ||
-           any(bar_opacity_);
+    bool any = false;
+    visit_animations(*this, [&](const auto& value) { any = any || value.running(now); });
+    return any;
 }
 
 // ------------------------------------------------------------------- layout

@@ -254,6 +254,10 @@ private:
     // Starts each animation towards what the properties now say.
     void retarget(Clock::time_point now);
     bool moving(Clock::time_point now) const;
+    // Calls `visit` with each of the window's animated values: the one list
+    // of them, for what is asked of or done to all.
+    template <typename Self, typename Visit>
+    static void visit_animations(Self& self, Visit&& visit);
 
     Win32Toolkit& toolkit_;
     std::unique_ptr<Painter> painter_;
